@@ -1,0 +1,2 @@
+// The constant parameter table and the display/internal conversions.
+#include "platform/com.h"
