@@ -1,0 +1,86 @@
+// The automation envelope of one parameter: its segments, their evaluation, and
+// the parameter's current internal value with its per-sample slopes.
+#pragma once
+
+#include "engine/ParamDescriptor.h"
+#include "platform/medparam.h"
+#include "platform/sync.h"
+
+#include <atomic>
+#include <vector>
+
+// Threads: the host's threads call AddSegments, Flush, SetValue and GetValue; the
+// panel's thread calls SetValue, StartCapture and StopCapture; the streaming
+// thread calls UpdateAt, CurrentValue and GetSlopes and reads the segments.
+// AddSegments, Flush, UpdateAt, FindSegment, SegmentCount and SegmentAt take the
+// envelope's re-entrant lock; SetValue, GetValue, CurrentValue, GetSlopes,
+// StartCapture and StopCapture take no lock and work on atomic fields.
+class ParamEnvelope {
+public:
+    ParamEnvelope();
+    virtual ~ParamEnvelope();
+    ParamEnvelope(const ParamEnvelope&) = delete;
+    ParamEnvelope& operator=(const ParamEnvelope&) = delete;
+
+    // Takes a copy of the parameter's table row and rests at its neutral value.
+    // Called once, by the automation object, before the envelope is shared.
+    void Configure(const ParamDescriptor& descriptor);
+
+    // Stores `count` segments (display values) as given, drops history that
+    // playback has passed when they start before the latest evaluated instant,
+    // sorts by start and removes exact duplicates. `samplesPerUnit` is the sample
+    // rate divided by 10,000,000. Allocates. S_OK.
+    HRESULT AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* segments, double samplesPerUnit);
+
+    // Removes every segment that overlaps [start, end] by more than one instant
+    // (all of them when the span is the whole 64-bit range), forgets the latest
+    // evaluated instant and, with no segment left, rests at the current value. S_OK.
+    HRESULT Flush(REFERENCE_TIME start, REFERENCE_TIME end);
+
+    // Evaluates the envelope at instant `t` (reference time) for `sampleRate`
+    // samples per second: the value, and the per-sample slope and change of slope.
+    // Streaming thread; allocates nothing. S_OK.
+    HRESULT UpdateAt(REFERENCE_TIME t, LONG sampleRate);
+
+    // Index of the segment that starts last at or before `t` (the last segment
+    // when `t` is at or after its end), or -1.
+    int FindSegment(REFERENCE_TIME t) const;
+
+    // Sets the parameter to a display value that holds until the envelope is
+    // followed again. Any thread, no lock. S_OK.
+    HRESULT SetValue(float display);
+    // The current value in display units. Any thread, no lock. E_POINTER for null.
+    HRESULT GetValue(float* display) const;
+    // The current internal value: the override while set or captured, else the
+    // last evaluation. Any thread, no lock.
+    float CurrentValue() const;
+    // The slope and change of slope of the last evaluation; E_FAIL, writing
+    // nothing, when it could not describe them (a sine segment). No lock.
+    HRESULT GetSlopes(double* slope, double* slopeStep) const;
+
+    // The user takes hold of / lets go of the parameter's control. Panel thread, no lock.
+    void StartCapture();
+    void StopCapture();
+
+    // Read access to the sorted segments. Each call takes the lock; a caller that
+    // walks the segments holds Lock() across the walk so that they cannot change
+    // under it:  CritSecLock guard(envelope.Lock());
+    int SegmentCount() const;
+    MP_ENVELOPE_SEGMENT SegmentAt(int index) const;  // a zero record for an index out of range
+    CRITICAL_SECTION* Lock() const;
+
+private:
+    void Settle();
+
+    ParamDescriptor descriptor;
+    std::vector<MP_ENVELOPE_SEGMENT> segments;
+    std::atomic<float> value;
+    std::atomic<double> slope;
+    std::atomic<double> slopeStep;
+    std::atomic<bool> slopesValid;
+    std::atomic<bool> overridden;
+    std::atomic<bool> captured;
+    std::atomic<float> overrideValue;
+    REFERENCE_TIME lastTime;  // guarded by the lock
+    mutable CRITICAL_SECTION lock;
+};
