@@ -97,3 +97,47 @@ static_assert(offsetof(MP_ENVELOPE_SEGMENT, rtEnd) == 8 && offsetof(MP_ENVELOPE_
 
 // ---- Automation interfaces (IMediaParamInfo, IMediaParams) and time-format
 // ---- identifiers follow below.
+
+// {6D6CBB60-A223-44AA-842F-A2F06750BE6D}
+constexpr IID IID_IMediaParamInfo = {0x6D6CBB60, 0xA223, 0x44AA, {0x84, 0x2F, 0xA2, 0xF0, 0x67, 0x50, 0xBE, 0x6D}};
+// {6D6CBB61-A223-44AA-842F-A2F06750BE6E}
+constexpr IID IID_IMediaParams = {0x6D6CBB61, 0xA223, 0x44AA, {0x84, 0x2F, 0xA2, 0xF0, 0x67, 0x50, 0xBE, 0x6E}};
+
+// Time formats of envelope times: reference time (100 ns), musical time, samples.
+// {93AD712B-DAA0-4FFE-BC81-B0CE500FCDD9}
+constexpr GUID GUID_TIME_REFERENCE = {0x93AD712B, 0xDAA0, 0x4FFE, {0xBC, 0x81, 0xB0, 0xCE, 0x50, 0x0F, 0xCD, 0xD9}};
+// {0574C49D-5B04-4B15-A542-AE282030117B}
+constexpr GUID GUID_TIME_MUSIC = {0x0574C49D, 0x5B04, 0x4B15, {0xA5, 0x42, 0xAE, 0x28, 0x20, 0x30, 0x11, 0x7B}};
+// {A8593D05-0C43-4984-9A63-97AF9E02C4C0}
+constexpr GUID GUID_TIME_SAMPLES = {0xA8593D05, 0x0C43, 0x4984, {0x9A, 0x63, 0x97, 0xAF, 0x9E, 0x02, 0xC4, 0xC0}};
+
+// What a plug-in's parameters are: count, descriptions, texts, time formats.
+// Methods in the published slot order.
+struct IMediaParamInfo : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetParamCount(DWORD* pdwParams) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetParamInfo(DWORD dwParamIndex, MP_PARAMINFO* pInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetParamText(DWORD dwParamIndex, WCHAR** ppwchText) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNumTimeFormats(DWORD* pdwNumTimeFormats) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSupportedTimeFormat(DWORD dwFormatIndex, GUID* pguidTimeFormat) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentTimeFormat(GUID* pguidTimeFormat, MP_TIMEDATA* pTimeData) = 0;
+
+protected:
+    ~IMediaParamInfo() = default;
+};
+
+// Values, envelopes and time format of a plug-in's parameters. Methods in the
+// published slot order (GetParam, SetParam, AddEnvelope, FlushEnvelope,
+// SetTimeFormat), which is the order hosts call through; the Windows SDK header
+// lists them alphabetically, which is why the project declares them itself.
+struct IMediaParams : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetParam(DWORD dwParamIndex, MP_DATA* pValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetParam(DWORD dwParamIndex, MP_DATA value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddEnvelope(DWORD dwParamIndex, DWORD cSegments,
+                                                  MP_ENVELOPE_SEGMENT* pEnvelopeSegments) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FlushEnvelope(DWORD dwParamIndex, REFERENCE_TIME refTimeStart,
+                                                    REFERENCE_TIME refTimeEnd) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetTimeFormat(GUID guidTimeFormat, MP_TIMEDATA mpTimeData) = 0;
+
+protected:
+    ~IMediaParams() = default;
+};
