@@ -20,6 +20,28 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(BRIVO_RUN_WINDOWS_TESTS ON)
 endif()
 
+# Under Wine every test program of this build shares one prefix. Two fixture tests bracket
+# the run: the first makes the prefix and starts Wine's server and services (so no test pays
+# for it or holds CTest's output pipe through them), the last stops them. CTest runs them
+# even when only a few tests are selected.
+if(BRIVO_BUILD_TESTS AND BRIVO_RUN_WINDOWS_TESTS)
+  set(BRIVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  add_test(NAME Wine.StartsServer COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
+  add_test(NAME Wine.StopsServer COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop)
+  set_tests_properties(Wine.StartsServer PROPERTIES FIXTURES_SETUP Wine TIMEOUT 300
+                       ENVIRONMENT BRIVO_WINEPREFIX=${BRIVO_WINEPREFIX})
+  set_tests_properties(Wine.StopsServer PROPERTIES FIXTURES_CLEANUP Wine TIMEOUT 120
+                       ENVIRONMENT BRIVO_WINEPREFIX=${BRIVO_WINEPREFIX})
+endif()
+
+# Gives a test that runs under Wine the build's prefix and its place between the fixtures.
+function(brivo_use_wine test)
+  if(BRIVO_RUN_WINDOWS_TESTS)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT BRIVO_WINEPREFIX=${BRIVO_WINEPREFIX})
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED Wine)
+  endif()
+endfunction()
+
 function(brivo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -31,6 +53,7 @@ function(brivo_add_test name)
   elseif(BRIVO_RUN_WINDOWS_TESTS)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    brivo_use_wine(${name})
   endif()
 endfunction()
 
