@@ -1,0 +1,102 @@
+// The automation object: the parameters' descriptions, values and envelopes for
+// the host, the panel's edits, and the change points and evaluation for rendering.
+#pragma once
+
+#include "automation/ParamEnvelope.h"
+#include "engine/ParamTable.h"
+#include "platform/hostext.h"
+#include "platform/medparam.h"
+#include "platform/sync.h"
+
+#include <atomic>
+#include <vector>
+
+// One per filter. The filter presents its four interfaces as its own: every
+// QueryInterface goes to the owner (which is not counted here), while AddRef and
+// Release count this object alone. It has no lock for the parameters: each
+// envelope guards itself. A small lock guards only the host callback pointer.
+class ParamAutomation : public IMediaParams,
+                        public IMediaParamInfo,
+                        public ISetParamUiCallback,
+                        public IParamUiCallback {
+public:
+    // IUnknown. Any thread.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IMediaParams: values in display units, envelopes in reference time. Any host
+    // thread, also while streaming.
+    HRESULT STDMETHODCALLTYPE GetParam(DWORD dwParamIndex, MP_DATA* pValue) override;
+    HRESULT STDMETHODCALLTYPE SetParam(DWORD dwParamIndex, MP_DATA value) override;
+    HRESULT STDMETHODCALLTYPE AddEnvelope(DWORD dwParamIndex, DWORD cSegments,
+                                          MP_ENVELOPE_SEGMENT* pEnvelopeSegments) override;
+    HRESULT STDMETHODCALLTYPE FlushEnvelope(DWORD dwParamIndex, REFERENCE_TIME refTimeStart,
+                                            REFERENCE_TIME refTimeEnd) override;
+    HRESULT STDMETHODCALLTYPE SetTimeFormat(GUID guidTimeFormat, MP_TIMEDATA mpTimeData) override;
+
+    virtual ~ParamAutomation();
+
+    // IMediaParamInfo: the seven parameters of the table. Any host thread.
+    HRESULT STDMETHODCALLTYPE GetParamCount(DWORD* pdwParams) override;
+    HRESULT STDMETHODCALLTYPE GetParamInfo(DWORD dwParamIndex, MP_PARAMINFO* pInfo) override;
+    HRESULT STDMETHODCALLTYPE GetParamText(DWORD dwParamIndex, WCHAR** ppwchText) override;
+    HRESULT STDMETHODCALLTYPE GetNumTimeFormats(DWORD* pdwNumTimeFormats) override;
+    HRESULT STDMETHODCALLTYPE GetSupportedTimeFormat(DWORD dwFormatIndex, GUID* pguidTimeFormat) override;
+    HRESULT STDMETHODCALLTYPE GetCurrentTimeFormat(GUID* pguidTimeFormat, MP_TIMEDATA* pTimeData) override;
+
+    // ISetParamUiCallback: the host's callback for the panel's edits. Host thread.
+    HRESULT STDMETHODCALLTYPE SetParamUiCallback(IParamUiCallback* callback) override;
+
+    // IParamUiCallback: the panel's edits, applied here and then passed to the
+    // host's callback. Panel thread.
+    HRESULT STDMETHODCALLTYPE OnCaptureBegin(DWORD* indices, DWORD count) override;
+    HRESULT STDMETHODCALLTYPE OnValuesChanged(DWORD* indices, DWORD count, float* values) override;
+    HRESULT STDMETHODCALLTYPE OnCaptureEnd(DWORD* indices, DWORD count) override;
+
+    // The input sample rate; called by the filter, under its lock, when a media
+    // type is set.
+    void SetSampleRate(LONG rate);
+    LONG SampleRate() const { return sampleRate.load(); }
+
+    // Appends to `points` the frames in [start, end) where automation can change:
+    // every multiple of the 20 ms step and every segment boundary, sorted, with
+    // duplicates kept; nothing when no envelope holds a segment. Streaming thread;
+    // takes each envelope's lock while reading its segments. S_OK, or
+    // E_OUTOFMEMORY when the list cannot grow.
+    HRESULT CollectChangePoints(LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points);
+
+    // Evaluates the seven parameter envelopes at a frame position. Streaming thread.
+    HRESULT UpdateAtSample(LONGLONG position);
+
+    // The envelope of a parameter slot (0 to 7), or null past the table. The
+    // processor reads CurrentValue and GetSlopes through it.
+    ParamEnvelope* Envelope(DWORD index);
+
+private:
+    friend HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner);
+
+    explicit ParamAutomation(IUnknown* owner);
+    ParamAutomation(const ParamAutomation&) = delete;
+    ParamAutomation& operator=(const ParamAutomation&) = delete;
+
+    // The host callback with a reference of the caller's own, or null.
+    IParamUiCallback* HostCallback();
+    // Runs `apply` for every envelope that `index` names: one parameter, or all
+    // seven for 0xFFFFFFFF; stops at the first failure.
+    template <typename Apply> HRESULT ForEachNamed(DWORD index, Apply apply);
+    // Samples per reference-time unit at the current rate.
+    double SamplesPerUnit() const;
+
+    IUnknown* owner;  // the filter; not counted (it holds this object)
+    IParamUiCallback* hostCallback = nullptr;  // counted; guarded by callbackLock
+    CRITICAL_SECTION callbackLock;
+    LONG referenceCount = 0;
+    ParamEnvelope envelopes[paramSlotCount];
+    double updateInterval = 0.02;  // seconds between the periodic change points
+    std::atomic<LONG> sampleRate{44100};  // set under the filter lock, read by host threads too
+};
+
+// Creates the automation object for `owner` with one reference, which the caller
+// keeps: E_POINTER for a null out or owner, E_OUTOFMEMORY when allocation fails.
+HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner);
