@@ -1,0 +1,38 @@
+// Conversions between display values and internal values of a parameter.
+#include "engine/ParamDescriptor.h"
+
+#include <cmath>
+
+namespace {
+
+// Maps x linearly from [fromMin, fromMax] onto [toMin, toMax] in double precision.
+// The span is read through a volatile so that an empty range always divides at
+// run time: zero by zero then gives the processor's default NaN, which is the
+// value the spare row reports, instead of a NaN the compiler might fold in.
+double MapLinear(double x, double fromMin, double fromMax, double toMin, double toMax)
+{
+    volatile double span = fromMax - fromMin;
+    const double ratio = (x - fromMin) / span;
+    return toMin + (toMax - toMin) * ratio;
+}
+
+}  // namespace
+
+float DisplayToInternal(const ParamDescriptor& descriptor, float display)
+{
+    const MP_PARAMINFO& info = descriptor.info;
+    if (info.mpType == MPT_BOOL) return display >= 0.5f ? 1.0f : 0.0f;
+
+    const double linear =
+        MapLinear(display, info.mpdMinValue, info.mpdMaxValue, descriptor.internalMin, descriptor.internalMax);
+    if (info.mpType == MPT_FLOAT) return static_cast<float>(linear);
+    return static_cast<float>(std::floor(linear + 0.5));
+}
+
+float InternalToDisplay(const ParamDescriptor& descriptor, float internal)
+{
+    const MP_PARAMINFO& info = descriptor.info;
+    if (info.mpType == MPT_BOOL) return internal;
+    return static_cast<float>(
+        MapLinear(internal, descriptor.internalMin, descriptor.internalMax, info.mpdMinValue, info.mpdMaxValue));
+}
