@@ -1,0 +1,64 @@
+// The abstract processing interface: the filter-wide lock, the two negotiated
+// stream formats, the parameter source and the operations a processor provides.
+#pragma once
+
+#include "engine/SampleWindow.h"
+#include "platform/dshow.h"
+#include "platform/stream.h"
+#include "platform/sync.h"
+
+class ParamAutomation;
+
+// The filter derives from a processor and reaches it through these operations, in
+// this slot order. Apart from Init (during construction) and SettingsSizeMax, the
+// filter calls them with Lock() held.
+class AudioProcessor {
+public:
+    AudioProcessor(const AudioProcessor&) = delete;
+    AudioProcessor& operator=(const AudioProcessor&) = delete;
+
+    // Called once by the filter at the end of its construction, after the
+    // parameter source is set; a failure fails the construction.
+    virtual HRESULT Init() = 0;
+    // Format checks of the media-type negotiation, after the filter's own checks.
+    virtual HRESULT CheckInputFormat(const WAVEFORMATEX* format) = 0;
+    virtual HRESULT CheckOutputFormat(const WAVEFORMATEX* format) = 0;
+    virtual HRESULT CheckFormatPair(const WAVEFORMATEX* input, const WAVEFORMATEX* output) = 0;
+    // May change a proposed output format; the filter never calls it.
+    virtual HRESULT AdjustOutputFormat(WAVEFORMATEX* proposed) = 0;
+    // The stored formats, which the filter fills when it sets a media type.
+    virtual WAVEFORMATEX* InputFormat();
+    virtual WAVEFORMATEX* OutputFormat();
+    // Renders one piece of a media sample from input into output (the same window
+    // when rendering in place). S_FALSE when there is no input. Streaming thread.
+    virtual HRESULT Process(LONGLONG position, SampleWindow* input, SampleWindow* output) = 0;
+    // Called when the filter goes from stopped to paused, and when it stops.
+    virtual HRESULT StartStreaming() = 0;
+    virtual HRESULT StopStreaming() = 0;
+    // The settings data after the stream header: its largest size in bytes, and
+    // reading and writing it. Host threads.
+    virtual int SettingsSizeMax() = 0;
+    virtual HRESULT ReadSettings(IStream* stream) = 0;
+    virtual HRESULT WriteSettings(IStream* stream) = 0;
+
+    // The filter-wide recursive lock, shared by the filter, its pins, rendering
+    // and the settings hooks.
+    CRITICAL_SECTION* Lock() { return &lock; }
+
+    // The automation object the processor reads its parameters from; the filter
+    // sets it after creating the automation object, and owns and releases it.
+    void SetParamSource(ParamAutomation* source) { paramSource = source; }
+    ParamAutomation* ParamSource() const { return paramSource; }
+
+protected:
+    AudioProcessor();
+    // Not virtual: the concrete processor adds the virtual destructor after the
+    // last operation, and nothing deletes a processor through this base.
+    ~AudioProcessor();
+
+private:
+    CRITICAL_SECTION lock;
+    WAVEFORMATEX inputFormat;
+    WAVEFORMATEX outputFormat;
+    ParamAutomation* paramSource = nullptr;
+};
