@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs with apt-get the Debian packages listed in scripts/debian-packages.txt that are
+# not installed yet; does nothing (and needs no network) when all are there.
+set -euo pipefail
+
+list=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/debian-packages.txt
+
+is_installed() {
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
+mapfile -t wanted < <(sed -e 's/#.*//' "$list" | awk 'NF { print $1 }')
+missing=()
+for package in "${wanted[@]}"; do
+    is_installed "$package" || missing+=("$package")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "setup: all ${#wanted[@]} packages are installed"
+    exit 0
+fi
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "setup: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo)
+fi
+
+echo "setup: installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+
+still_missing=()
+for package in "${missing[@]}"; do
+    is_installed "$package" || still_missing+=("$package")
+done
+if [[ ${#still_missing[@]} -ne 0 ]]; then
+    echo "setup: still not installed: ${still_missing[*]}" >&2
+    exit 1
+fi
