@@ -1,0 +1,65 @@
+// The panel's layout as data: where each control sits over the skin, which
+// parameter each control drives, and the fixed texts of the about box and web site.
+#pragma once
+
+#include "platform/com.h"
+#include "resources/ResourceIds.h"
+
+#include <array>
+#include <cstddef>
+
+// The skin's size in pixels; every control lies inside it.
+constexpr int skinWidth = 410;
+constexpr int skinHeight = 241;
+
+// One control's pixel rectangle over the skin. The skin is sent to the bottom of
+// the z-order, every other control is raised to the top as it is placed.
+struct ControlPlacement {
+    int controlId;
+    int x;
+    int y;
+    int width;
+    int height;
+    bool bottom;
+};
+
+// In placement order, skin first.
+extern const std::array<ControlPlacement, 10> controlPlacements;
+
+// A slider, the parameter it drives and the partner that its link switch couples to it.
+struct SliderBinding {
+    int controlId;
+    DWORD parameter;
+    DWORD partner;
+    DWORD linkParameter;
+    bool horizontal;   // pan sliders; the gain sliders are vertical
+    int maximum;       // range is 0 to maximum, positions are display values
+    bool mirrored;     // the partner receives maximum - value instead of value
+};
+
+// In refresh order: left gain, right gain, left pan, right pan.
+extern const std::array<SliderBinding, 4> sliderBindings;
+
+// A push-like check box and the parameter it switches between 0.0 and 1.0.
+struct SwitchBinding {
+    int controlId;
+    DWORD parameter;
+};
+
+// In refresh order: bypass, gain link, pan link.
+extern const std::array<SwitchBinding, 3> switchBindings;
+
+// The binding of a slider or switch by control id, or null for any other control.
+const SliderBinding* FindSlider(int controlId);
+const SwitchBinding* FindSwitch(int controlId);
+
+// The page's refresh timer: id 0, every 25 ms.
+constexpr UINT refreshTimerId = 0;
+constexpr UINT refreshPeriodMs = 25;
+
+// A fixed address, never taken from outside input.
+extern const char webSiteAddress[];
+extern const char aboutCaption[];
+extern const char aboutText[];
+// MB_OK | MB_ICONINFORMATION
+constexpr UINT aboutStyle = 0x40;
