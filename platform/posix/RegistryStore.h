@@ -1,0 +1,50 @@
+// The registry kept in one text file: every change is made under a file lock on
+// the latest contents and saved by writing a temporary file and renaming it over
+// the old one, so readers in any process see either the old or the new registry,
+// never a half-written one.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "posix/RegistryTree.h"
+
+class RegistryStore {
+public:
+    explicit RegistryStore(std::string path);
+
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    const std::string& Path() const { return path; }
+
+    // The file the registry functions use: the CORVANE_REGISTRY environment setting when
+    // it is set, otherwise corvane/registry in $XDG_CONFIG_HOME or in ~/.config.
+    static std::string DefaultPath();
+
+    // The store of DefaultPath() as it is now; one object per path, kept for the life of
+    // the process. Any thread.
+    static RegistryStore& Current();
+
+    // Runs reader on the file's current contents and returns its result, or the error that
+    // kept the file from loading (ERROR_BADDB for a file that is not a well-formed registry).
+    // Any thread.
+    LONG Read(const std::function<LONG(const RegistryTree&)>& reader);
+
+    // Runs writer on the latest contents while holding the store's file lock; when writer
+    // returns ERROR_SUCCESS having set changed, the file is replaced with the new contents.
+    // Returns writer's result or the error of loading or saving. Any thread; writers in all
+    // processes are serialised, so none loses another's change.
+    LONG Update(const std::function<LONG(RegistryTree&, bool& changed)>& writer);
+
+private:
+    LONG Load();
+    LONG Save();
+
+    std::mutex mutex; // guards the cache below and orders this process's writers
+    std::string path;
+    bool cacheValid = false;
+    std::string cachedText; // the file bytes that tree was parsed from
+    RegistryTree tree;
+};
