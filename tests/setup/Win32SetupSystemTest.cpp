@@ -1,0 +1,117 @@
+// The Windows system services of the installer that show no user interface,
+// run against the real Windows API (under Wine on the build machines).
+#include "setup/win32/Win32SetupSystem.h"
+
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+class Win32SetupSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+        folder = std::string(temp) + "BrivoSetupTest" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        DeleteFileA((folder + "\\Brivo.dll").c_str());
+        DeleteFileA((folder + "\\copy.dll").c_str());
+        RemoveDirectoryA((folder + "\\install").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    Win32SetupSystem system;
+    std::string folder;
+};
+
+TEST_F(Win32SetupSystemTest, FindsTheSystemFolderThatHoldsTheRegistrationTool)
+{
+    const std::string systemFolder = system.SystemFolder();
+
+    ASSERT_FALSE(systemFolder.empty());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((systemFolder + "\\regsvr32.exe").c_str()));
+}
+
+TEST_F(Win32SetupSystemTest, ReadsTheCurrentFolderOrTellsTheSizeItNeeds)
+{
+    char current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_GT(length, 0u);
+
+    char buffer[MAX_PATH];
+    EXPECT_EQ(length, system.CurrentFolder(buffer, MAX_PATH));
+    EXPECT_STREQ(current, buffer);
+    EXPECT_EQ(length + 1, system.CurrentFolder(buffer, length));  // no room for the terminator
+}
+
+TEST_F(Win32SetupSystemTest, CopiesOnlyOverAnExistingFileWhenAllowed)
+{
+    const std::string source = folder + "\\Brivo.dll";
+    const std::string destination = folder + "\\copy.dll";
+    WriteFile(source, "new library");
+
+    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), true));
+    WriteFile(destination, "old library");
+    EXPECT_FALSE(system.Copy(source.c_str(), destination.c_str(), true));
+    EXPECT_EQ("old library", ReadFile(destination));
+    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), false));
+    EXPECT_EQ("new library", ReadFile(destination));
+    EXPECT_FALSE(system.Copy((folder + "\\missing.dll").c_str(), destination.c_str(), false));
+}
+
+TEST_F(Win32SetupSystemTest, CreatesAFolderAndAcceptsOneThatExists)
+{
+    const std::string install = folder + "\\install";
+
+    system.CreateFolder(install.c_str());
+    system.CreateFolder(install.c_str());
+
+    const DWORD attributes = GetFileAttributesA(install.c_str());
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+    EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(Win32SetupSystemTest, DeletesAUserKeyAndIgnoresOneThatIsMissing)
+{
+    const char* const parent = "Software\\BrivoSetupTest";
+    const std::string key = std::string(parent) + "\\{D279BAC6-EC61-4130-ABA4-23D774846F60}";
+    HKEY created = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, key.c_str(), &created));
+    RegCloseKey(created);
+
+    system.DeleteUserKey(key.c_str());
+    system.DeleteUserKey(key.c_str());
+
+    HKEY opened = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyA(HKEY_CURRENT_USER, key.c_str(), &opened));
+    RegDeleteKeyA(HKEY_CURRENT_USER, parent);
+}
+
+}  // namespace
