@@ -71,6 +71,8 @@ public:
 
 private:
     void Settle();
+    void EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE_TIME t, LONG sampleRate);
+    void StoreEvaluation(double newValue, double newSlope, double newSlopeStep);
 
     ParamDescriptor descriptor;
     std::vector<MP_ENVELOPE_SEGMENT> segments;

@@ -1,0 +1,326 @@
+// The automation envelope of one parameter.
+#include "automation/ParamEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+constexpr double unitsPerSecond = 10000000.0;
+constexpr double pi = 3.14159265358979323846;
+constexpr REFERENCE_TIME earliestTime = std::numeric_limits<REFERENCE_TIME>::min();
+constexpr REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::max();
+
+// Length of [from, to] (to >= from) in reference-time units. Taken in unsigned
+// 64-bit arithmetic, which is exact where the signed difference would overflow.
+double Span(REFERENCE_TIME from, REFERENCE_TIME to)
+{
+    return static_cast<double>(static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from));
+}
+
+// Truncates toward zero, saturating at the ends of the 64-bit range (NaN gives 0).
+REFERENCE_TIME TruncateToTime(double time)
+{
+    if (std::isnan(time)) return 0;
+    if (time >= 9223372036854775808.0) return latestTime;
+    if (time <= -9223372036854775808.0) return earliestTime;
+    return static_cast<REFERENCE_TIME>(time);
+}
+
+// An instant moved down to the sample grid and back: trunc(trunc(t * h) / h + 0.5).
+// Without a usable rate there is no grid and the instant stays as it is.
+REFERENCE_TIME OnSampleGrid(REFERENCE_TIME time, double samplesPerUnit)
+{
+    if (!(samplesPerUnit > 0.0) || !std::isfinite(samplesPerUnit)) return time;
+    const double samples = std::trunc(static_cast<double>(time) * samplesPerUnit);
+    return TruncateToTime(samples / samplesPerUnit + 0.5);
+}
+
+std::uint32_t Bits(float number)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    return bits;
+}
+
+// Orders by start, then by the remaining fields (values by their bits, which is a
+// total order even for NaN), so that identical records always end up side by side.
+bool OrderedBefore(const MP_ENVELOPE_SEGMENT& a, const MP_ENVELOPE_SEGMENT& b)
+{
+    if (a.rtStart != b.rtStart) return a.rtStart < b.rtStart;
+    if (a.rtEnd != b.rtEnd) return a.rtEnd < b.rtEnd;
+    if (Bits(a.valStart) != Bits(b.valStart)) return Bits(a.valStart) < Bits(b.valStart);
+    if (Bits(a.valEnd) != Bits(b.valEnd)) return Bits(a.valEnd) < Bits(b.valEnd);
+    if (a.iCurve != b.iCurve) return a.iCurve < b.iCurve;
+    return a.flags < b.flags;
+}
+
+bool SameSegment(const MP_ENVELOPE_SEGMENT& a, const MP_ENVELOPE_SEGMENT& b)
+{
+    return a.rtStart == b.rtStart && a.rtEnd == b.rtEnd && Bits(a.valStart) == Bits(b.valStart) &&
+           Bits(a.valEnd) == Bits(b.valEnd) && a.iCurve == b.iCurve && a.flags == b.flags;
+}
+
+// The segment that starts last at or before t in an array sorted by start (one
+// of them where several start at t), the last segment whenever t is at or after
+// its end, or -1 before every start.
+int FindIn(const std::vector<MP_ENVELOPE_SEGMENT>& sorted, REFERENCE_TIME t)
+{
+    const int count = static_cast<int>(sorted.size());
+    if (count == 0) return -1;
+    if (t >= sorted[count - 1].rtEnd) return count - 1;
+
+    // Halve [low, high) until it holds one candidate.
+    int low = 0;
+    int high = count;
+    int middle = (low + high) / 2;
+    do {
+        const REFERENCE_TIME start = sorted[middle].rtStart;
+        if (start == t) return middle;
+        if (t < start)
+            high = middle;
+        else
+            low = middle;
+        middle = (low + high) / 2;
+    } while (middle != low);
+
+    while (middle >= 0 && sorted[middle].rtStart > t) --middle;
+    return middle;
+}
+
+}  // namespace
+
+ParamEnvelope::ParamEnvelope()
+    : descriptor{},
+      value(0.0f),
+      slope(0.0),
+      slopeStep(0.0),
+      slopesValid(true),
+      overridden(false),
+      captured(false),
+      overrideValue(0.0f),
+      lastTime(0)
+{
+    InitializeCriticalSection(&lock);
+}
+
+ParamEnvelope::~ParamEnvelope() { DeleteCriticalSection(&lock); }
+
+void ParamEnvelope::Configure(const ParamDescriptor& row)
+{
+    CritSecLock guard(&lock);
+    descriptor = row;
+    value = DisplayToInternal(descriptor, descriptor.info.mpdNeutralValue);
+    Settle();
+}
+
+// With nothing to follow, the parameter rests at its current value.
+void ParamEnvelope::Settle()
+{
+    if (segments.empty() && !overridden && !captured) {
+        overrideValue = value.load();
+        overridden = true;
+    }
+}
+
+HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given, double samplesPerUnit)
+{
+    if (count == 0 || given == nullptr) return S_OK;
+    CritSecLock guard(&lock);
+    std::vector<MP_ENVELOPE_SEGMENT> incoming;
+    std::vector<MP_ENVELOPE_SEGMENT> merged;
+    try {
+        incoming.assign(given, given + count);
+        merged.reserve(segments.size() + count);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
+        return E_OUTOFMEMORY;
+    }
+    std::sort(incoming.begin(), incoming.end(), OrderedBefore);
+    // The stored segments are kept in the same order, so a merge sorts the whole.
+    std::merge(segments.begin(), segments.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
+               OrderedBefore);
+
+    // New segments that start before the latest evaluated instant turn the stored
+    // segments ordered before the one governing their earliest start into passed
+    // history: none of them can govern an instant from there on. Dropping them
+    // keeps the array from growing without end during playback. The new segments
+    // themselves are always kept.
+    REFERENCE_TIME gridStart = latestTime;
+    for (const MP_ENVELOPE_SEGMENT& segment : incoming)
+        gridStart = std::min(gridStart, OnSampleGrid(segment.rtStart, samplesPerUnit));
+    const int governing = FindIn(merged, gridStart);
+    if (governing > 0 && gridStart < lastTime) {
+        const auto passedEnd = std::lower_bound(segments.begin(), segments.end(), merged[governing], OrderedBefore);
+        merged.clear();
+        std::merge(passedEnd, segments.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
+                   OrderedBefore);
+    }
+
+    merged.erase(std::unique(merged.begin(), merged.end(), SameSegment), merged.end());
+    segments.swap(merged);
+    return S_OK;
+}
+
+HRESULT ParamEnvelope::Flush(REFERENCE_TIME start, REFERENCE_TIME end)
+{
+    CritSecLock guard(&lock);
+    // The whole 64-bit range also takes segments that sit at its very ends,
+    // which no overlap test against it can catch.
+    const bool everything = start == earliestTime && end == latestTime;
+    segments.erase(std::remove_if(segments.begin(), segments.end(),
+                                  [&](const MP_ENVELOPE_SEGMENT& segment) {
+                                      return everything || (start < segment.rtEnd && end > segment.rtStart);
+                                  }),
+                   segments.end());
+    lastTime = 0;
+    Settle();
+    return S_OK;
+}
+
+int ParamEnvelope::FindSegment(REFERENCE_TIME t) const
+{
+    CritSecLock guard(&lock);
+    return FindIn(segments, t);
+}
+
+HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
+{
+    CritSecLock guard(&lock);
+    if (segments.empty()) return S_OK;
+
+    const int index = FindSegment(t);
+    slopesValid = true;
+    if (index < 0 || index >= static_cast<int>(segments.size())) {
+        // Before every segment the value holds.
+        slope = 0.0;
+        slopeStep = 0.0;
+    } else {
+        const MP_ENVELOPE_SEGMENT& segment = segments[index];
+        if (t < segment.rtStart || t > segment.rtEnd) {
+            // In a gap or after the end: the end value of the segment that started last.
+            StoreEvaluation(DisplayToInternal(descriptor, segment.valEnd), 0.0, 0.0);
+        } else {
+            overridden = false;  // follow the envelope again unless the user holds the control
+            EvaluateInside(segment, t, sampleRate);
+        }
+    }
+    lastTime = std::max(lastTime, t);
+    return S_OK;
+}
+
+// The value at t inside [rtStart, rtEnd], with the per-sample forward differences
+// of the curve: adding slope once per sample, and slopeStep to slope after each
+// sample, reproduces a linear or square curve at every later sample. With
+// x the elapsed fraction and N the segment's length in samples:
+//   linear     v = y0 + dy x                    slope = dy / N
+//   square     v = base + A u^2, u = x          A = dy,  base = y0
+//   invsquare  v = base + A u^2, u = x - 1      A = -dy, base = y1
+//              slope = (A / N)(2u + 1 / N)      slopeStep = 2A / N^2
+//   sine       v = y0 + dy (0.5 + 0.5 sin((x - 0.5) pi)), no slopes
+void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE_TIME t, LONG sampleRate)
+{
+    const double y0 = DisplayToInternal(descriptor, segment.valStart);
+    const double y1 = DisplayToInternal(descriptor, segment.valEnd);
+    const double dy = y1 - y0;
+    const double seconds = Span(segment.rtStart, segment.rtEnd) / unitsPerSecond;
+    const int curve = segment.iCurve;
+
+    if (curve == MP_CURVE_JUMP) {
+        StoreEvaluation(y0, 0.0, 0.0);  // the jump to y1 happens after rtEnd
+        return;
+    }
+    const bool knownShape = curve == MP_CURVE_LINEAR || curve == MP_CURVE_SQUARE || curve == MP_CURVE_INVSQUARE ||
+                            curve == MP_CURVE_SINE;
+    if (seconds == 0.0 || !knownShape) {
+        // A segment of no length has no shape to follow, and an unknown shape
+        // none we can follow: both give their end value, flat.
+        StoreEvaluation(y1, 0.0, 0.0);
+        return;
+    }
+
+    const double x = (Span(segment.rtStart, t) / unitsPerSecond) / seconds;
+    const double samples = sampleRate * seconds;
+    // Without a positive sample rate there is no per-sample step to describe.
+    const bool perSample = samples > 0.0;
+
+    if (curve == MP_CURVE_LINEAR) {
+        StoreEvaluation(y0 + dy * x, perSample ? dy / samples : 0.0, 0.0);
+    } else if (curve == MP_CURVE_SINE) {
+        value = static_cast<float>(y0 + dy * (0.5 + 0.5 * std::sin((x - 0.5) * pi)));
+        slopesValid = false;  // a sine has no constant second difference
+    } else {
+        const bool square = curve == MP_CURVE_SQUARE;
+        const double amplitude = square ? dy : -dy;
+        const double base = square ? y0 : y1;
+        const double u = square ? x : x - 1.0;
+        if (perSample)
+            StoreEvaluation(amplitude * u * u + base, (amplitude / samples) * (2.0 * u + 1.0 / samples),
+                            2.0 * amplitude / (samples * samples));
+        else
+            StoreEvaluation(amplitude * u * u + base, 0.0, 0.0);
+    }
+}
+
+void ParamEnvelope::StoreEvaluation(double newValue, double newSlope, double newSlopeStep)
+{
+    value = static_cast<float>(newValue);
+    slope = newSlope;
+    slopeStep = newSlopeStep;
+}
+
+HRESULT ParamEnvelope::SetValue(float display)
+{
+    const float internal = DisplayToInternal(descriptor, display);
+    // The override value is in place before the flag that makes it current.
+    overrideValue = internal;
+    value = internal;
+    slope = 0.0;
+    slopeStep = 0.0;
+    overridden = true;
+    return S_OK;
+}
+
+HRESULT ParamEnvelope::GetValue(float* display) const
+{
+    if (display == nullptr) return E_POINTER;
+    *display = InternalToDisplay(descriptor, CurrentValue());
+    return S_OK;
+}
+
+float ParamEnvelope::CurrentValue() const { return overridden || captured ? overrideValue.load() : value.load(); }
+
+HRESULT ParamEnvelope::GetSlopes(double* slopeOut, double* slopeStepOut) const
+{
+    if (!slopesValid) return E_FAIL;
+    if (slopeOut == nullptr || slopeStepOut == nullptr) return E_POINTER;
+    *slopeOut = slope;
+    *slopeStepOut = slopeStep;
+    return S_OK;
+}
+
+void ParamEnvelope::StartCapture() { captured = true; }
+
+void ParamEnvelope::StopCapture() { captured = false; }
+
+int ParamEnvelope::SegmentCount() const
+{
+    CritSecLock guard(&lock);
+    return static_cast<int>(segments.size());
+}
+
+MP_ENVELOPE_SEGMENT ParamEnvelope::SegmentAt(int index) const
+{
+    CritSecLock guard(&lock);
+    if (index < 0 || index >= static_cast<int>(segments.size())) return MP_ENVELOPE_SEGMENT{};
+    return segments[index];
+}
+
+CRITICAL_SECTION* ParamEnvelope::Lock() const { return &lock; }
