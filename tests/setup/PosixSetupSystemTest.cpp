@@ -1,0 +1,212 @@
+// The native installer services: terminal questions, files and folders in a
+// temporary folder, the registry store, and starting a program.
+#include "setup/posix/PosixSetupSystem.h"
+
+#include "platform/registry.h"
+#include "support/TempRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents, mode_t mode = 0644)
+{
+    std::ofstream(path, std::ios::binary) << contents;
+    chmod(path.c_str(), mode);
+}
+
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str())) {
+        while (dirent* entry = readdir(folder))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(folder);
+    }
+    return names;
+}
+
+class PosixSetupSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/BrivoSetupTest.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        folder = pattern;
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::istringstream input;
+    std::ostringstream output;
+    std::ostringstream errors;
+    PosixSetupSystem system{false, false, input, output, errors};
+    std::string folder;
+};
+
+TEST_F(PosixSetupSystemTest, AnswersQuestionsFromTheTerminalOrAtOnceWhenThereIsNone)
+{
+    struct Case {
+        const char* name;
+        bool assumeYes;
+        bool interactive;
+        const char* typed;
+        int answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"--yes answers OK without reading", true, true, "cancel\n", SetupUi::AnswerOk,
+         "Caption\nQuestion?\n[OK/Cancel] OK (--yes)\n"},
+        {"no terminal answers Cancel", false, false, "ok\n", SetupUi::AnswerCancel,
+         "Caption\nQuestion?\n[OK/Cancel] Cancel (no terminal; use --yes to answer OK)\n"},
+        {"no terminal with --yes answers OK", true, false, "", SetupUi::AnswerOk,
+         "Caption\nQuestion?\n[OK/Cancel] OK (--yes)\n"},
+        {"typed ok", false, true, "OK\n", SetupUi::AnswerOk, "Caption\nQuestion?\n[OK/Cancel] "},
+        {"typed c", false, true, "c\n", SetupUi::AnswerCancel, "Caption\nQuestion?\n[OK/Cancel] "},
+        {"asks again after an unclear answer", false, true, "maybe\ny\n", SetupUi::AnswerOk,
+         "Caption\nQuestion?\n[OK/Cancel] Please answer OK or Cancel.\n[OK/Cancel] "},
+        {"end of input is Cancel", false, true, "", SetupUi::AnswerCancel,
+         "Caption\nQuestion?\n[OK/Cancel] \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream typed(c.typed);
+        std::ostringstream shown;
+        PosixSetupSystem terminal(c.assumeYes, c.interactive, typed, shown, errors);
+
+        EXPECT_EQ(c.answer, terminal.ShowMessage("Question?", "Caption", SetupUi::OkCancelQuestion,
+                                                 SetupUi::English));
+        EXPECT_EQ(c.shown, shown.str());
+    }
+}
+
+TEST_F(PosixSetupSystemTest, ShowsMessagesWithOnlyAnOkButtonWithoutWaiting)
+{
+    EXPECT_EQ(SetupUi::AnswerOk, system.ShowMessage("Done", "Setup Complete", SetupUi::OkInformation,
+                                                    SetupUi::English));
+    EXPECT_EQ(SetupUi::AnswerOk, system.ShowMessage("Too long", "Setup", SetupUi::OkError, SetupUi::English));
+
+    EXPECT_EQ("Setup Complete: Done\n", output.str());
+    EXPECT_EQ("Setup: Too long\n", errors.str());
+}
+
+TEST_F(PosixSetupSystemTest, CopiesOverAnExistingFileOnlyWhenAllowedAndLeavesNoTemporaryFiles)
+{
+    const std::string source = folder + "/libBrivo.so";
+    const std::string destination = folder + "/installed.so";
+    WriteFile(source, "new library", 0755);
+
+    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), true));
+    EXPECT_EQ("new library", ReadFile(destination));
+    struct stat info;
+    ASSERT_EQ(0, stat(destination.c_str(), &info));
+    EXPECT_EQ(0755u, info.st_mode & 0777);
+
+    WriteFile(destination, "old library");
+    EXPECT_FALSE(system.Copy(source.c_str(), destination.c_str(), true));
+    EXPECT_EQ("old library", ReadFile(destination));
+
+    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), false));
+    EXPECT_EQ("new library", ReadFile(destination));
+
+    EXPECT_TRUE(system.Copy(source.c_str(), source.c_str(), false));  // setup run from the install folder
+    EXPECT_EQ("new library", ReadFile(source));
+
+    EXPECT_EQ(2u, FolderEntries(folder).size());
+}
+
+TEST_F(PosixSetupSystemTest, FailsToCopyWhatCannotBeReadOrWritten)
+{
+    const std::string source = folder + "/libBrivo.so";
+    WriteFile(source, "new library");
+    mkdir((folder + "/sub").c_str(), 0755);
+
+    EXPECT_FALSE(system.Copy((folder + "/missing.so").c_str(), (folder + "/out.so").c_str(), false));
+    EXPECT_FALSE(system.Copy((folder + "/sub").c_str(), (folder + "/out.so").c_str(), false));
+    EXPECT_FALSE(system.Copy(source.c_str(), (folder + "/no/such/folder/out.so").c_str(), false));
+
+    EXPECT_EQ(2u, FolderEntries(folder).size());
+}
+
+TEST_F(PosixSetupSystemTest, CreatesTheInstallFolderWithItsMissingParents)
+{
+    const std::string install = folder + "/share/Halvex Audio";
+
+    system.CreateFolder(install.c_str());
+    system.CreateFolder(install.c_str());
+
+    struct stat info;
+    ASSERT_EQ(0, stat(install.c_str(), &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(PosixSetupSystemTest, ReadsTheCurrentFolderOrTellsTheSizeItNeeds)
+{
+    char current[4096];
+    ASSERT_NE(nullptr, getcwd(current, sizeof current));
+    const auto length = static_cast<std::uint32_t>(std::string(current).size());
+
+    char buffer[4096];
+    EXPECT_EQ(length, system.CurrentFolder(buffer, sizeof buffer));
+    EXPECT_STREQ(current, buffer);
+    EXPECT_EQ(length + 1, system.CurrentFolder(buffer, length));  // no room for the terminator
+}
+
+TEST_F(PosixSetupSystemTest, RunsTheProgramOnTheUnquotedPathAndWaitsForIt)
+{
+    const std::string program = folder + "/tool";
+    WriteFile(program, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments\"\n", 0755);
+
+    system.StartProgram(program.c_str(), "\"/opt/Halvex Audio/libBrivo.so\"", SetupUi::ShowNormally);
+
+    EXPECT_EQ("/opt/Halvex Audio/libBrivo.so|", ReadFile(folder + "/arguments"));
+    EXPECT_EQ("", errors.str());
+}
+
+TEST_F(PosixSetupSystemTest, TellsTheUserWhenTheRegistrationToolCannotBeStarted)
+{
+    const std::string program = folder + "/missing-tool";
+
+    system.StartProgram(program.c_str(), "\"/opt/libBrivo.so\"", SetupUi::ShowNormally);
+
+    EXPECT_EQ("Could not start the registration tool " + program +
+                  ": No such file or directory (see --regsvr)\n",
+              errors.str());
+}
+
+TEST_F(PosixSetupSystemTest, DeletesTheUserKeyInTheRegistryStoreAndIgnoresAMissingOne)
+{
+    TempRegistry registry;
+    const char* const key =
+        "Software\\Cakewalk Music Software\\ExcludedPlugIns\\{D279BAC6-EC61-4130-ABA4-23D774846F60}";
+    HKEY created = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, key, &created));
+    RegCloseKey(created);
+
+    system.DeleteUserKey(key);
+    system.DeleteUserKey(key);
+
+    HKEY opened = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened));
+}
+
+}  // namespace
