@@ -18,6 +18,17 @@
 
 #include <cstring>
 
+// Wide string literal of the platform's WCHAR type (wchar_t on Windows,
+// char16_t elsewhere), so that texts compile on every flavour.
+#ifndef PLATFORM_WIDE
+#ifdef _WIN32
+#define PLATFORM_WIDE_JOIN(text) L##text
+#else
+#define PLATFORM_WIDE_JOIN(text) u##text
+#endif
+#define PLATFORM_WIDE(text) PLATFORM_WIDE_JOIN(text)
+#endif
+
 // Equality of identifiers, usable the same way on every flavour.
 inline bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
