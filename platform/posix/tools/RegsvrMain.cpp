@@ -1,0 +1,110 @@
+// regsvr: the native registration tool. Loads in-process server libraries and
+// calls their DllRegisterServer (or, with /u, DllUnregisterServer) on a thread
+// that has initialised COM, the way the Windows tool does.
+//
+//   regsvr [/u] [/s] library...      (options may also be written -u, -s)
+//
+// Exit codes: 0 success, 1 bad arguments, 2 COM could not be initialised, 3 a library
+// did not load, 4 it lacks the entry point, 5 the entry point reported a failure.
+// With /s nothing is printed; the exit code still tells the outcome.
+#include "platform/com.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace {
+
+enum ExitCode { exitSuccess = 0, exitArguments = 1, exitCom = 2, exitLoad = 3, exitEntry = 4, exitRegistration = 5 };
+
+struct Options {
+    bool unregister = false;
+    bool silent = false;
+    std::vector<std::string> libraries;
+};
+
+bool IsOption(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
+
+bool ParseArguments(int argc, char** argv, Options& options)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!optionsEnded && std::strcmp(argument, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(argument) && argument[1] != 0 && argument[2] == 0 &&
+                   (argument[1] == 'u' || argument[1] == 'U')) {
+            options.unregister = true;
+        } else if (!optionsEnded && IsOption(argument) && argument[1] != 0 && argument[2] == 0 &&
+                   (argument[1] == 's' || argument[1] == 'S')) {
+            options.silent = true;
+        } else if (!optionsEnded && argument[0] == '-') {
+            return false; // an option this tool does not have
+        } else {
+            options.libraries.emplace_back(argument);
+        }
+    }
+    return !options.libraries.empty();
+}
+
+// dlopen searches the library path for a bare name; like the Windows tool, look in the
+// current folder instead.
+std::string LoadablePath(const std::string& library)
+{
+    return library.find('/') == std::string::npos ? "./" + library : library;
+}
+
+int RegisterOne(const std::string& library, const Options& options)
+{
+    const char* entryName = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    void* handle = ::dlopen(LoadablePath(library).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        if (!options.silent) std::fprintf(stderr, "The module \"%s\" failed to load.\n%s\n", library.c_str(), ::dlerror());
+        return exitLoad;
+    }
+    auto entry = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, entryName));
+    if (entry == nullptr) {
+        if (!options.silent)
+            std::fprintf(stderr, "The module \"%s\" was loaded but the entry-point %s was not found.\n",
+                         library.c_str(), entryName);
+        ::dlclose(handle);
+        return exitEntry;
+    }
+    const HRESULT hr = entry();
+    ::dlclose(handle);
+    if (FAILED(hr)) {
+        if (!options.silent)
+            std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed with error code 0x%08X.\n",
+                         library.c_str(), entryName, static_cast<unsigned>(hr));
+        return exitRegistration;
+    }
+    if (!options.silent) std::printf("%s in %s succeeded.\n", entryName, library.c_str());
+    return exitSuccess;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseArguments(argc, argv, options)) {
+        std::fprintf(stderr, "Usage: regsvr [/u] [/s] library...\n"
+                             "  /u  unregister the server\n"
+                             "  /s  silent: print nothing\n");
+        return exitArguments;
+    }
+    if (FAILED(CoInitialize(nullptr))) {
+        if (!options.silent) std::fprintf(stderr, "COM could not be initialised.\n");
+        return exitCom;
+    }
+    int result = exitSuccess;
+    for (const std::string& library : options.libraries) {
+        int one = RegisterOne(library, options);
+        if (result == exitSuccess) result = one;
+    }
+    CoUninitialize();
+    return result;
+}
