@@ -1,6 +1,8 @@
 // The table of the classes the native runtime makes itself.
 #include "posix/BuiltinClasses.h"
 
+#include "posix/FilterMapper.h"
+#include "posix/FilterMapper2.h"
 #include "posix/MemAllocator.h"
 #include "posix/SeekingPassThru.h"
 #include "posix/dshow.h"
@@ -16,6 +18,8 @@ struct BuiltinClass {
 const BuiltinClass builtinClasses[] = {
     {&CLSID_MemoryAllocator, &MemAllocator::Create},
     {&CLSID_SeekingPassThru, &SeekingPassThru::Create},
+    {&CLSID_FilterMapper2, &FilterMapper2::Create},
+    {&CLSID_FilterMapper, &FilterMapper::Create},
 };
 
 } // namespace
