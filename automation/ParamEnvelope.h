@@ -26,10 +26,12 @@ public:
     // Called once, by the automation object, before the envelope is shared.
     void Configure(const ParamDescriptor& descriptor);
 
-    // Stores `count` segments (display values) as given, drops history that
-    // playback has passed when they start before the latest evaluated instant,
-    // sorts by start and removes exact duplicates. `samplesPerUnit` is the sample
-    // rate divided by 10,000,000. Allocates. S_OK.
+    // Stores `count` segments (display values) as given, sorted by start, with
+    // exact duplicates removed. When they start before the latest evaluated
+    // instant, stored segments that playback has passed are dropped (never new
+    // ones, never ones still ahead). `samplesPerUnit` is the sample rate divided
+    // by 10,000,000. Allocates. S_OK; E_OUTOFMEMORY, with nothing changed, when
+    // the array cannot grow.
     HRESULT AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* segments, double samplesPerUnit);
 
     // Removes every segment that overlaps [start, end] by more than one instant
