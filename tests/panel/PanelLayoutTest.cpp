@@ -1,0 +1,85 @@
+// The panel's placement and binding tables: every control lies inside the skin, no
+// two controls overlap, and every control the behaviour drives has a place.
+#include "panel/PanelLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+bool Overlap(const ControlPlacement& a, const ControlPlacement& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+const ControlPlacement* PlacementOf(int controlId)
+{
+    for (const ControlPlacement& placement : controlPlacements)
+        if (placement.controlId == controlId) return &placement;
+    return nullptr;
+}
+
+TEST(PanelLayoutTest, EveryControlLiesInsideTheSkin)
+{
+    for (const ControlPlacement& p : controlPlacements) {
+        EXPECT_GE(p.x, 0) << p.controlId;
+        EXPECT_GE(p.y, 0) << p.controlId;
+        EXPECT_LE(p.x + p.width, 410) << p.controlId;
+        EXPECT_LE(p.y + p.height, 241) << p.controlId;
+    }
+}
+
+TEST(PanelLayoutTest, NoTwoControlsOverlapAndOnlyTheSkinLiesBelowThem)
+{
+    for (const ControlPlacement& a : controlPlacements) {
+        EXPECT_EQ(a.bottom, a.controlId == IDC_SKIN) << a.controlId;
+        for (const ControlPlacement& b : controlPlacements) {
+            if (&a == &b || a.controlId == IDC_SKIN || b.controlId == IDC_SKIN) continue;
+            EXPECT_FALSE(Overlap(a, b)) << a.controlId << " and " << b.controlId;
+        }
+    }
+}
+
+TEST(PanelLayoutTest, SkinIsPlacedFirstAndCoversThePage)
+{
+    const ControlPlacement& skin = controlPlacements.front();
+    EXPECT_EQ(skin.controlId, IDC_SKIN);
+    EXPECT_EQ(skin.x, 0);
+    EXPECT_EQ(skin.y, 0);
+    EXPECT_EQ(skin.width, 410);
+    EXPECT_EQ(skin.height, 241);
+}
+
+TEST(PanelLayoutTest, EachControlHasOnePlaceAndEveryBoundControlHasOne)
+{
+    std::set<int> ids;
+    for (const ControlPlacement& p : controlPlacements) EXPECT_TRUE(ids.insert(p.controlId).second) << p.controlId;
+    for (const SliderBinding& slider : sliderBindings) EXPECT_NE(PlacementOf(slider.controlId), nullptr);
+    for (const SwitchBinding& button : switchBindings) EXPECT_NE(PlacementOf(button.controlId), nullptr);
+    for (int id : {IDC_WEB_SITE, IDC_ABOUT}) EXPECT_NE(PlacementOf(id), nullptr);
+}
+
+TEST(PanelLayoutTest, SlidersLieAlongTheirOwnOrientation)
+{
+    for (const SliderBinding& slider : sliderBindings) {
+        const ControlPlacement* p = PlacementOf(slider.controlId);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(slider.horizontal, p->width > p->height) << slider.controlId;
+    }
+}
+
+TEST(PanelLayoutTest, LinkedSlidersArePartnersOfEachOther)
+{
+    for (const SliderBinding& slider : sliderBindings) {
+        const SliderBinding* partner = nullptr;
+        for (const SliderBinding& other : sliderBindings)
+            if (other.parameter == slider.partner) partner = &other;
+        ASSERT_NE(partner, nullptr) << slider.controlId;
+        EXPECT_EQ(partner->partner, slider.parameter);
+        EXPECT_EQ(partner->linkParameter, slider.linkParameter);
+        EXPECT_EQ(partner->maximum, slider.maximum);
+    }
+}
+
+} // namespace
