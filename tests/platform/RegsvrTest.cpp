@@ -1,0 +1,165 @@
+// The native registration tool: it loads a server library, calls its
+// registration entry point on a thread with COM initialised, and tells the
+// outcome through its output and exit code.
+#include "platform/com.h"
+#include "platform/module.h"
+#include "platform/registry.h"
+
+#include "InprocTestServer.h"
+#include "support/TempRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+    std::string errors;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class RegsvrTest : public ::testing::Test {
+protected:
+    // Runs regsvr with the arguments in folder (the test's own when empty), the environment
+    // variable `forced` set to make the server's entry points return that result.
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& folder = "",
+                const char* forced = nullptr)
+    {
+        const std::string outputPath = registry.Directory() + "/stdout";
+        const std::string errorsPath = registry.Directory() + "/stderr";
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(100);
+            if (forced != nullptr) ::setenv(testServerResultVariable, forced, 1);
+            int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(REGSVR_PATH)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(REGSVR_PATH, argv.data());
+            ::_exit(101);
+        }
+        Outcome outcome;
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome.exitCode = WEXITSTATUS(status);
+        outcome.output = ReadFile(outputPath);
+        outcome.errors = ReadFile(errorsPath);
+        return outcome;
+    }
+
+    std::string RegisteredPath()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, testServerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<none>";
+        char path[1024] = {};
+        DWORD size = sizeof path - 1;
+        RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+        RegCloseKey(key);
+        return path;
+    }
+
+    TempRegistry registry;
+};
+
+TEST_F(RegsvrTest, RegistersTheServerWhichCanThenBeCreated)
+{
+    Outcome outcome = Run({TEST_SERVER_PATH});
+    EXPECT_EQ(0, outcome.exitCode) << outcome.errors;
+    EXPECT_EQ(std::string("DllRegisterServer in ") + TEST_SERVER_PATH + " succeeded.\n", outcome.output);
+    EXPECT_EQ(TEST_SERVER_PATH, RegisteredPath()) << "the server wrote its own full path";
+
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    ITestValue* object = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_ITestValue,
+                                     reinterpret_cast<void**>(&object)));
+    EXPECT_EQ(testValue, object->Value());
+    object->Release();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+}
+
+TEST_F(RegsvrTest, UnregistersWithTheUOption)
+{
+    ASSERT_EQ(0, Run({TEST_SERVER_PATH}).exitCode);
+    for (const char* option : {"/u", "-U"}) {
+        Outcome outcome = Run({option, TEST_SERVER_PATH});
+        EXPECT_EQ(0, outcome.exitCode) << option;
+        EXPECT_EQ(std::string("DllUnregisterServer in ") + TEST_SERVER_PATH + " succeeded.\n", outcome.output);
+        EXPECT_EQ("<none>", RegisteredPath()) << option;
+    }
+}
+
+TEST_F(RegsvrTest, PrintsNothingWithTheSOption)
+{
+    Outcome outcome = Run({"/s", TEST_SERVER_PATH});
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ("", outcome.output);
+    outcome = Run({"-s", registry.Directory() + "/missing.so"});
+    EXPECT_EQ(3, outcome.exitCode);
+    EXPECT_EQ("", outcome.errors);
+}
+
+TEST_F(RegsvrTest, FindsABareLibraryNameInTheCurrentFolder)
+{
+    const std::string path = TEST_SERVER_PATH;
+    const std::size_t slash = path.rfind('/');
+    Outcome outcome = Run({path.substr(slash + 1)}, path.substr(0, slash));
+    EXPECT_EQ(0, outcome.exitCode) << outcome.errors;
+    EXPECT_EQ(path, RegisteredPath());
+}
+
+TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
+{
+    // The platform library loads but exports no registration entry point.
+    char platformLibrary[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(ModuleFromAddress(reinterpret_cast<const void*>(&CoTaskMemAlloc)), platformLibrary,
+                                 MAX_PATH),
+              0u);
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* forced;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"no library named", {}, nullptr, 1, "Usage: regsvr"},
+        {"an unknown option", {"-x", TEST_SERVER_PATH}, nullptr, 1, "Usage: regsvr"},
+        {"a library that does not exist", {registry.Directory() + "/missing.so"}, nullptr, 3, "failed to load"},
+        {"a file that is no library", {registry.Path()}, nullptr, 3, "failed to load"},
+        {"a library without the entry point", {platformLibrary}, nullptr, 4, "entry-point DllRegisterServer was not found"},
+        {"a registration that fails", {TEST_SERVER_PATH}, "80004005", 5, "failed with error code 0x80004005"},
+        {"an unregistration that fails", {"/u", TEST_SERVER_PATH}, "80070005", 5, "failed with error code 0x80070005"},
+    };
+    // The store file must exist for "a file that is no library" to name a real file.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key));
+    RegCloseKey(key);
+    for (const Case& c : cases) {
+        Outcome outcome = Run(c.arguments, "", c.forced);
+        EXPECT_EQ(c.exitCode, outcome.exitCode) << c.what;
+        EXPECT_NE(std::string::npos, outcome.errors.find(c.message)) << c.what << ": " << outcome.errors;
+    }
+}
+
+} // namespace
