@@ -30,15 +30,19 @@ note() { summary+=("$1"); }
 fail() { summary+=("$1"); failures=$((failures + 1)); }
 say() { printf '== %s\n' "$*"; }
 
-# Runs a command with its output in a log; shows the log's end when it fails.
+# Runs a command with its output in a log. When it fails, shows the log's error lines (tools
+# buffer their output differently, so errors need not be at the end) and the log's last lines.
 logged() {
     local log=$logs/$1.log
     shift
     if "$@" >"$log" 2>&1; then
         return 0
     fi
-    echo "-- failed: $* (log: $log); its last lines:"
-    tail -n 60 "$log"
+    echo "-- failed: $* (log: $log)"
+    echo "-- errors:"
+    grep -E -A 8 'CMake Error|error:|FAILED:|undefined reference' "$log" | head -n 80
+    echo "-- last lines:"
+    tail -n 25 "$log"
     return 1
 }
 
@@ -80,9 +84,10 @@ stage_native() {
     fi
 }
 
-# Proves clang compiles everything too; the tests are cheap, so they run again.
+# Proves clang compiles everything too. A debug build: it compiles faster and keeps the
+# assertions, and the tests are cheap enough to run again in it.
 stage_clang() {
-    if configure_and_build clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++; then
+    if configure_and_build clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug; then
         run_tests clang
     else
         fail "clang build FAILED"
@@ -180,8 +185,11 @@ main() {
     mkdir -p "$logs"
     trap stop_wine EXIT
     local started=$SECONDS
+    local stage_started
     for stage in "${stages[@]}"; do
+        stage_started=$SECONDS
         "stage_$stage"
+        say "$stage: done in $((SECONDS - stage_started)) s"
     done
 
     local verdict=PASS
