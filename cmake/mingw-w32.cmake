@@ -4,3 +4,9 @@
 set(BRIVO_MINGW_TRIPLE i686-w64-mingw32)
 set(BRIVO_MINGW_PROCESSOR x86)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
+
+# Libraries export their stdcall entry points under plain names from a .def file
+# (platform/win32/Brivo.def); the linker resolves each to its Name@N symbol, and
+# says so quietly.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
