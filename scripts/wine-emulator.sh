@@ -83,7 +83,8 @@ stop_wine() {
 }
 
 with_lock() {
-    mkdir -p "$(dirname "$prefix")"
+    { mkdir -p "$(dirname "$prefix")" && touch "$prefix.lock"; } 2>/dev/null ||
+        die "cannot write the lock file $prefix.lock"
     exec {lock}>"$prefix.lock"
     flock "$lock"
     "$@"
