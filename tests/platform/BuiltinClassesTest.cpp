@@ -36,7 +36,12 @@ struct BuiltinCase {
 const BuiltinCase builtins[] = {
     {"memory allocator", &CLSID_MemoryAllocator, &IID_IMemAllocator},
     {"seeking pass-through", &CLSID_SeekingPassThru, &IID_IMediaSeeking},
+    {"filter mapper", &CLSID_FilterMapper2, &IID_IFilterMapper2},
+    {"older filter mapper", &CLSID_FilterMapper, &IID_IFilterMapper},
 };
+
+// A class identifier that no built-in class has.
+constexpr CLSID unknownClass = {0x6B8E4C1F, 0x3F0D, 0x4E6B, {0x9A, 0x2C, 0x71, 0xD5, 0xE0, 0xB4, 0xF8, 0x93}};
 
 TEST(BuiltinClassesTest, EachBuiltinClassIsMadeWithOneReferenceAndAnswersItsInterface)
 {
@@ -55,7 +60,7 @@ TEST(BuiltinClassesTest, EachBuiltinClassIsMadeWithOneReferenceAndAnswersItsInte
 TEST(BuiltinClassesTest, AnUnknownClassIsNotRegistered)
 {
     void* out = garbage;
-    EXPECT_EQ(REGDB_E_CLASSNOTREG, CreateBuiltinObject(CLSID_FilterMapper2, nullptr, IID_IUnknown, &out));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, CreateBuiltinObject(unknownClass, nullptr, IID_IUnknown, &out));
     EXPECT_EQ(nullptr, out);
     EXPECT_EQ(E_POINTER, CreateBuiltinObject(CLSID_MemoryAllocator, nullptr, IID_IMemAllocator, nullptr));
 }
