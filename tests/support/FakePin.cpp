@@ -118,6 +118,7 @@ HRESULT STDMETHODCALLTYPE FakePin::GetAllocator(IMemAllocator** ppAllocator)
 HRESULT STDMETHODCALLTYPE FakePin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
 {
     calls.push_back("NotifyAllocator");
+    if (pAllocator != nullptr && pAllocator == refusedAllocator) return E_FAIL;
     if (FAILED(notifyAllocatorResult)) return notifyAllocatorResult;
     notifiedAllocator = pAllocator;
     notifiedReadOnly = bReadOnly;

@@ -32,6 +32,8 @@ public:
     ALLOCATOR_PROPERTIES requirements = {0, 0, 0, 0};
     HRESULT requirementsResult = E_NOTIMPL;
     HRESULT notifyAllocatorResult = S_OK;
+    // NotifyAllocator refuses this one allocator with E_FAIL, whatever notifyAllocatorResult says.
+    IMemAllocator* refusedAllocator = nullptr;
     HRESULT receiveResult = S_OK;
     HRESULT receiveCanBlockResult = S_FALSE;
     // What EndOfStream, BeginFlush, EndFlush and NewSegment answer.

@@ -59,6 +59,10 @@ HRESULT TestOutputPin::SizeBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIE
 HRESULT TestOutputPin::CreateAllocator(IMemAllocator** allocator)
 {
     log->push_back("Output.CreateAllocator");
+    if (createAllocatorResult) {
+        *allocator = nullptr;
+        return *createAllocatorResult;
+    }
     if (ownAllocator == nullptr) return OutputPinBase::CreateAllocator(allocator);
     *allocator = ownAllocator;
     ownAllocator->AddRef();

@@ -27,7 +27,9 @@ public:
     std::optional<HRESULT> sizeBuffersResult;
     std::optional<ALLOCATOR_PROPERTIES> sizeRequest;
     std::vector<ALLOCATOR_PROPERTIES> sizeRequests;
-    // CreateAllocator hands out this allocator (counted) when set, else the base's.
+    // CreateAllocator fails with createAllocatorResult when set; otherwise it hands out
+    // ownAllocator (counted) when set, else the base's allocator.
+    std::optional<HRESULT> createAllocatorResult;
     IMemAllocator* ownAllocator = nullptr;
 
     LONG TypeVersion() override;
