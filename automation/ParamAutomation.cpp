@@ -102,15 +102,24 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::QueryInterface(REFIID riid, void** pp
     return owner->QueryInterface(riid, ppv);
 }
 
+// The owner holds the first reference. Every reference beyond it was handed out as
+// one of the owner's interfaces, so while there are any the owner is kept alive too:
+// a query through them must never reach an owner that is gone.
 ULONG STDMETHODCALLTYPE ParamAutomation::AddRef()
 {
-    return static_cast<ULONG>(InterlockedIncrement(&referenceCount));
+    const LONG count = InterlockedIncrement(&referenceCount);
+    if (count == 2) owner->AddRef();
+    return static_cast<ULONG>(count);
 }
 
 ULONG STDMETHODCALLTYPE ParamAutomation::Release()
 {
     const LONG count = InterlockedDecrement(&referenceCount);
-    if (count == 0) delete this;
+    if (count == 1) {
+        owner->Release();  // may destroy the owner, which then releases this object
+    } else if (count == 0) {
+        delete this;
+    }
     return static_cast<ULONG>(count);
 }
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 // One per filter. The filter presents its four interfaces as its own: every
-// QueryInterface goes to the owner (which is not counted here), while AddRef and
-// Release count this object alone. It has no lock for the parameters: each
-// envelope guards itself. A small lock guards only the host callback pointer.
+// QueryInterface goes to the owner, while AddRef and Release count this object.
+// The owner holds the first reference and is not counted for it; while any further
+// reference exists the object holds one on the owner, so that the owner outlives
+// every interface it handed out. It has no lock for the parameters: each envelope
+// guards itself. A small lock guards only the host callback pointer.
 class ParamAutomation : public IMediaParams,
                         public IMediaParamInfo,
                         public ISetParamUiCallback,
@@ -88,7 +90,7 @@ private:
     // Samples per reference-time unit at the current rate.
     double SamplesPerUnit() const;
 
-    IUnknown* owner;  // the filter; not counted (it holds this object)
+    IUnknown* owner;  // the filter; counted only while references beyond its own exist
     IParamUiCallback* hostCallback = nullptr;  // counted; guarded by callbackLock
     CRITICAL_SECTION callbackLock;
     LONG referenceCount = 0;
