@@ -34,7 +34,11 @@ public:
     void StartTimer(UINT timerId, UINT periodMs) override;
     void StopTimer(UINT timerId) override;
     void MarkModified() override { ++modifiedMarks; }
-    void OpenWebSite(const char* address) override { webSitesOpened.push_back(address); }
+    void OpenWebSite(const char* address, int showCommand) override
+    {
+        webSitesOpened.push_back(address);
+        webSiteShowCommand = showCommand;
+    }
     void ShowMessage(const char* caption, const char* text, UINT style) override;
 
     // The control with this id, or null for an id the page does not have.
@@ -48,6 +52,7 @@ public:
     UINT timerPeriodMs = 0;
     int modifiedMarks = 0;
     std::vector<std::string> webSitesOpened;
+    int webSiteShowCommand = -1;
     struct Message {
         std::string caption;
         std::string text;

@@ -16,7 +16,8 @@ public:
     // Creates the window as a child of parent with its top-left corner at rect's; the
     // window keeps the page's own size. Null when the window cannot be created.
     static std::unique_ptr<PageWindow> Create(CBrivoPropPage& page, HWND parent, const RECT& rect);
-    // The page's size in pixels, measured from its dialog template.
+    // The page's size in pixels, measured from its dialog template, and never smaller
+    // than the skin.
     static SIZE PageSize();
     // Copies the page's caption (string 1) with its terminator into buffer; returns
     // its length without the terminator, or 0 when it does not fit or cannot be read.

@@ -171,7 +171,7 @@ void PanelController::OnSwitchClicked(int controlId)
 
 void PanelController::OnWebSite()
 {
-    if (view) view->OpenWebSite(webSiteAddress);
+    if (view) view->OpenWebSite(webSiteAddress, webSiteShowCommand);
 }
 
 void PanelController::OnAbout()

@@ -57,8 +57,11 @@ const SwitchBinding* FindSwitch(int controlId);
 constexpr UINT refreshTimerId = 0;
 constexpr UINT refreshPeriodMs = 25;
 
-// A fixed address, never taken from outside input.
+// A fixed address, never taken from outside input, opened in a normally shown
+// browser window (SW_SHOWNORMAL): a hidden one would leave the click without a
+// visible effect.
 extern const char webSiteAddress[];
+constexpr int webSiteShowCommand = 1;
 extern const char aboutCaption[];
 extern const char aboutText[];
 // MB_OK | MB_ICONINFORMATION

@@ -25,8 +25,9 @@ public:
     virtual void StopTimer(UINT timerId) = 0;
     // Tells the host's frame that the page has changed.
     virtual void MarkModified() = 0;
-    // Opens address in the user's browser (the page's window owns the request).
-    virtual void OpenWebSite(const char* address) = 0;
+    // Opens address in the user's browser (the page's window owns the request), with
+    // a ShowWindow command for the browser's window.
+    virtual void OpenWebSite(const char* address, int showCommand) = 0;
     // A message box owned by the page.
     virtual void ShowMessage(const char* caption, const char* text, UINT style) = 0;
 

@@ -79,9 +79,12 @@ TEST_F(PageTest, PageInfoGivesTheCaptionAndThePageSize)
     ASSERT_NE(info.pszTitle, nullptr);
     const WCHAR expected[] = {'B', 'r', 'i', 'v', 'o', 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(info.pszTitle[i], expected[i]) << i;
-    // 273 x 148 dialog units at 6 x 13 pixels per 4 x 8 units: 409.5 x 240.5 pixels.
+    // 273 x 148 dialog units at 6 x 13 pixels per 4 x 8 units: 409.5 x 240.5 pixels,
+    // and never less than the 410 x 241 skin (a stand-in font may measure smaller).
     EXPECT_NEAR(info.size.cx, 410, 1);
     EXPECT_NEAR(info.size.cy, 241, 1);
+    EXPECT_GE(info.size.cx, 410);
+    EXPECT_GE(info.size.cy, 241);
     EXPECT_EQ(info.pszDocString, nullptr);
     EXPECT_EQ(info.pszHelpFile, nullptr);
     EXPECT_EQ(info.dwHelpContext, 0u);

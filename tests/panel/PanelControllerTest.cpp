@@ -375,6 +375,7 @@ TEST_F(PanelControllerTest, WebSiteAndAboutBoxLeaveThePageUnmodified)
     controller.OnAbout();
     ASSERT_EQ(view.webSitesOpened.size(), 1u);
     EXPECT_EQ(view.webSitesOpened[0], webSiteAddress);
+    EXPECT_EQ(view.webSiteShowCommand, 1);  // SW_SHOWNORMAL: the browser's window is shown
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].caption, "About Corvane");
     EXPECT_EQ(view.messages[0].style, 0x40u);  // MB_OK | MB_ICONINFORMATION
