@@ -6,10 +6,10 @@
 // The rendering loop lays a window over an incoming media sample, moves it from
 // piece to piece and hands it to the processor as input and as output.
 struct SampleWindow {
-    LONG frameCount = 0;          // frames in the window (nBlockAlign bytes each)
-    LONG byteOffset = 0;          // offset of the first frame from the start of the sample's buffer
-    IMediaSample* sample = nullptr; // not counted: whoever fills it owns the reference
-    BOOL silent = 0;              // non-zero when the window holds silence
+    LONG frameCount = 0;             // frames in the window (nBlockAlign bytes each)
+    LONG byteOffset = 0;             // offset of the first frame from the start of the sample's buffer
+    IMediaSample* sample = nullptr;  // not counted: whoever fills it owns the reference
+    BOOL silent = 0;                 // non-zero when the window holds silence
 
     // Back to the cleared state: no frames, no offset, no sample, not silent.
     void Clear();
