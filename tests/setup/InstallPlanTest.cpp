@@ -1,7 +1,12 @@
 // The names and texts of an installation on Windows and into a chosen folder.
 #include "setup/InstallPlan.h"
 
+#include "filter/CrossFeedFilter.h"
+#include "platform/com.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -56,6 +61,18 @@ TEST(InstallPlanTest, FormsTheSameTextsAndPathsAroundAChosenFolder)
             "Software\\Cakewalk Music Software\\ExcludedPlugIns\\{D279BAC6-EC61-4130-ABA4-23D774846F60}",
             plan.exclusionKey);
     }
+}
+
+// The installer is a program of its own and does not link the filter, so this
+// ties its copy of the class id to the filter's.
+TEST(InstallPlanTest, ClearsTheExclusionEntryOfTheFiltersOwnClassId)
+{
+    OLECHAR wide[39] = {};
+    ASSERT_EQ(39, StringFromGUID2(CLSID_CrossFeedFilter, wide, 39));
+    const std::string classId(wide, wide + 38);  // the identifier is plain ASCII
+
+    EXPECT_EQ("Software\\Cakewalk Music Software\\ExcludedPlugIns\\" + classId,
+              InstallPlan::ForWindows("C:\\Windows\\system32").exclusionKey);
 }
 
 }  // namespace
