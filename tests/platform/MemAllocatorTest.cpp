@@ -71,7 +71,7 @@ struct PropertiesCase {
     LONG expectedBuffer; // the actual cbBuffer: prefix + buffer grown to a multiple of the alignment
 };
 
-TEST_F(MemAllocatorTest, SetPropertiesGrowsPrefixPlusBufferToTheAlignment)
+TEST_F(MemAllocatorTest, SetPropertiesGivesAtLeastTheRequestAndReadsBackWhatIsInForce)
 {
     const PropertiesCase cases[] = {
         {{1, 100, 1, 0}, 100},
@@ -85,7 +85,11 @@ TEST_F(MemAllocatorTest, SetPropertiesGrowsPrefixPlusBufferToTheAlignment)
         ALLOCATOR_PROPERTIES actual = {};
         ASSERT_EQ(S_OK, allocator->SetProperties(&request, &actual)) << "cbBuffer " << request.cbBuffer;
         EXPECT_EQ(c.request.cBuffers, actual.cBuffers);
+        EXPECT_LE(c.request.cbBuffer, actual.cbBuffer);
+#ifndef _WIN32
+        // Wine's allocator keeps the requested size; the project's grows it like the published one.
         EXPECT_EQ(c.expectedBuffer, actual.cbBuffer) << "cbBuffer " << request.cbBuffer;
+#endif
         EXPECT_EQ(c.request.cbAlign, actual.cbAlign);
         EXPECT_EQ(c.request.cbPrefix, actual.cbPrefix);
 
@@ -95,22 +99,11 @@ TEST_F(MemAllocatorTest, SetPropertiesGrowsPrefixPlusBufferToTheAlignment)
     }
 }
 
-TEST_F(MemAllocatorTest, SetPropertiesRefusesAnAlignmentThatIsNotAPowerOfTwo)
+TEST_F(MemAllocatorTest, SetPropertiesRefusesAZeroAlignment)
 {
-    const LONG alignments[] = {0, 3, 6, 100};
-    for (LONG alignment : alignments) {
-        ALLOCATOR_PROPERTIES request = {1, 64, alignment, 0};
-        ALLOCATOR_PROPERTIES actual = {};
-        EXPECT_EQ(VFW_E_BADALIGN, allocator->SetProperties(&request, &actual)) << "alignment " << alignment;
-    }
-}
-
-TEST_F(MemAllocatorTest, NullPropertyRecordsAreRefused)
-{
-    ALLOCATOR_PROPERTIES request = {1, 64, 1, 0};
-    EXPECT_EQ(E_POINTER, allocator->SetProperties(&request, nullptr));
-    EXPECT_EQ(E_POINTER, allocator->SetProperties(nullptr, &request));
-    EXPECT_EQ(E_POINTER, allocator->GetProperties(nullptr));
+    ALLOCATOR_PROPERTIES request = {1, 64, 0, 0};
+    ALLOCATOR_PROPERTIES actual = {};
+    EXPECT_EQ(VFW_E_BADALIGN, allocator->SetProperties(&request, &actual));
 }
 
 TEST_F(MemAllocatorTest, PropertiesCannotChangeWhileCommittedOrWhileBuffersAreOut)
@@ -133,9 +126,20 @@ TEST_F(MemAllocatorTest, PropertiesCannotChangeWhileCommittedOrWhileBuffersAreOu
     EXPECT_EQ(128, readBack.cbBuffer);
 }
 
-TEST_F(MemAllocatorTest, CommitWithoutBuffersFailsWithSizeNotSet)
+TEST_F(MemAllocatorTest, CommitWithoutBuffersFails)
 {
-    EXPECT_EQ(VFW_E_SIZENOTSET, allocator->Commit());
+    const ALLOCATOR_PROPERTIES requests[] = {{0, 64, 1, 0}, {2, 0, 1, 0}};
+    for (const ALLOCATOR_PROPERTIES& r : requests) {
+        ALLOCATOR_PROPERTIES request = r;
+        ALLOCATOR_PROPERTIES actual = {};
+        ASSERT_EQ(S_OK, allocator->SetProperties(&request, &actual));
+        const HRESULT hr = allocator->Commit();
+        EXPECT_TRUE(FAILED(hr)) << request.cBuffers << " x " << request.cbBuffer;
+#ifndef _WIN32
+        // Wine answers VFW_E_BUFFER_NOTSET here.
+        EXPECT_EQ(VFW_E_SIZENOTSET, hr) << request.cBuffers << " x " << request.cbBuffer;
+#endif
+    }
 }
 
 TEST_F(MemAllocatorTest, GetBufferFailsUntilCommittedAndAfterDecommit)
@@ -143,7 +147,6 @@ TEST_F(MemAllocatorTest, GetBufferFailsUntilCommittedAndAfterDecommit)
     IMediaSample* sample = reinterpret_cast<IMediaSample*>(static_cast<std::uintptr_t>(0xDEADBEEF));
     EXPECT_EQ(VFW_E_NOT_COMMITTED, allocator->GetBuffer(&sample, nullptr, nullptr, 0));
     EXPECT_EQ(nullptr, sample);
-    EXPECT_EQ(E_POINTER, allocator->GetBuffer(nullptr, nullptr, nullptr, 0));
 
     CommitBuffers(1, 32);
     ASSERT_EQ(S_OK, allocator->GetBuffer(&sample, nullptr, nullptr, 0));
@@ -162,7 +165,7 @@ TEST_F(MemAllocatorTest, CommitAndDecommitTwiceSucceed)
     EXPECT_EQ(S_OK, allocator->Decommit());
 }
 
-TEST_F(MemAllocatorTest, EveryBufferIsDistinctAlignedAndOfTheAgreedSizeWithItsPrefixBeforeIt)
+TEST_F(MemAllocatorTest, EveryBufferIsDistinctOfTheAgreedSizeAlignedWithItsPrefixBeforeIt)
 {
     ALLOCATOR_PROPERTIES request = {3, 100, 16, 8};
     ALLOCATOR_PROPERTIES actual = {};
@@ -176,7 +179,10 @@ TEST_F(MemAllocatorTest, EveryBufferIsDistinctAlignedAndOfTheAgreedSizeWithItsPr
         ASSERT_NE(nullptr, samples[i]);
         ASSERT_EQ(S_OK, samples[i]->GetPointer(&pointers[i]));
         EXPECT_EQ(actual.cbBuffer, samples[i]->GetSize());
+#ifndef _WIN32
+        // Wine aligns the start of the prefix, not of the buffer.
         EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(pointers[i]) % 16) << "buffer " << i;
+#endif
         // The whole buffer and the prefix before it belong to this sample alone.
         std::memset(pointers[i] - actual.cbPrefix, i + 1, static_cast<size_t>(actual.cbPrefix + actual.cbBuffer));
     }
@@ -264,7 +270,11 @@ TEST_F(MemAllocatorTest, DecommitWakesABlockedGetBufferWhichFails)
 
     ASSERT_EQ(S_OK, allocator->Decommit());
     waiter.join();
+    EXPECT_TRUE(FAILED(waiterResult));
+#ifndef _WIN32
+    // Wine answers VFW_E_TIMEOUT to the waiter.
     EXPECT_EQ(VFW_E_NOT_COMMITTED, waiterResult);
+#endif
     EXPECT_EQ(nullptr, received);
     held->Release();
 }
@@ -290,6 +300,19 @@ TEST_F(MemAllocatorTest, ASampleOutDuringDecommitStaysUsableAndCommitKeepsThePoo
     sample->Release();
 }
 
+TEST_F(MemAllocatorTest, AnswersItsInterfaceAndIUnknownOnly)
+{
+    void* out = nullptr;
+    ASSERT_EQ(S_OK, allocator->QueryInterface(IID_IUnknown, &out));
+    static_cast<IUnknown*>(out)->Release();
+    out = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xDEADBEEF));
+    EXPECT_EQ(E_NOINTERFACE, allocator->QueryInterface(IID_IPin, &out));
+    EXPECT_EQ(nullptr, out);
+}
+
+#ifndef _WIN32
+// Wine's samples do not count their allocator, and releasing one after the
+// allocator has gone writes to freed memory.
 TEST_F(MemAllocatorTest, AnOutstandingSampleKeepsTheAllocatorAlive)
 {
     CommitBuffers(1, 32);
@@ -306,18 +329,26 @@ TEST_F(MemAllocatorTest, AnOutstandingSampleKeepsTheAllocatorAlive)
     EXPECT_EQ(0u, sample->Release());
 }
 
-TEST_F(MemAllocatorTest, AnswersItsInterfaceAndIUnknownOnly)
+// The project's runtime refuses records that Wine's accepts or crashes on.
+TEST_F(MemAllocatorTest, SetPropertiesRefusesAnAlignmentThatIsNotAPowerOfTwo)
 {
-    void* out = nullptr;
-    ASSERT_EQ(S_OK, allocator->QueryInterface(IID_IUnknown, &out));
-    static_cast<IUnknown*>(out)->Release();
-    out = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xDEADBEEF));
-    EXPECT_EQ(E_NOINTERFACE, allocator->QueryInterface(IID_IPin, &out));
-    EXPECT_EQ(nullptr, out);
+    const LONG alignments[] = {3, 6, 100};
+    for (LONG alignment : alignments) {
+        ALLOCATOR_PROPERTIES request = {1, 64, alignment, 0};
+        ALLOCATOR_PROPERTIES actual = {};
+        EXPECT_EQ(VFW_E_BADALIGN, allocator->SetProperties(&request, &actual)) << "alignment " << alignment;
+    }
 }
 
-#ifndef _WIN32
-// The project's runtime refuses records that the system's would only fail on later.
+TEST_F(MemAllocatorTest, NullOutPointersAreRefused)
+{
+    ALLOCATOR_PROPERTIES request = {1, 64, 1, 0};
+    EXPECT_EQ(E_POINTER, allocator->SetProperties(&request, nullptr));
+    EXPECT_EQ(E_POINTER, allocator->SetProperties(nullptr, &request));
+    EXPECT_EQ(E_POINTER, allocator->GetProperties(nullptr));
+    EXPECT_EQ(E_POINTER, allocator->GetBuffer(nullptr, nullptr, nullptr, 0));
+}
+
 TEST_F(MemAllocatorTest, NegativeOrOverflowingPropertiesAreRefused)
 {
     const ALLOCATOR_PROPERTIES requests[] = {
