@@ -45,6 +45,7 @@ HRESULT TestInputPin::CompletePeer(IPin* /*pin*/)
 
 HRESULT TestInputPin::TypeAt(int position, MediaTypeRecord* type)
 {
+    if (proposals.empty()) return InputPinBase::TypeAt(position, type);
     if (position < 0 || static_cast<std::size_t>(position) >= proposals.size()) return VFW_S_NO_MORE_ITEMS;
     type->Assign(proposals[static_cast<std::size_t>(position)]);
     return S_OK;

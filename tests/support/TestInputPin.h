@@ -20,7 +20,7 @@ public:
     // not empty; other types get refusal.
     std::vector<DWORD> accepted;
     HRESULT refusal = S_FALSE;
-    // The pin's own proposals, answered by TypeAt.
+    // The pin's own proposals, answered by TypeAt; none leaves TypeAt to the base class.
     std::vector<MediaTypeRecord> proposals;
     LONG typeVersion = 1;
     HRESULT receiveResult = S_OK;

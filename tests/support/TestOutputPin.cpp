@@ -39,6 +39,7 @@ HRESULT TestOutputPin::CheckType(const AM_MEDIA_TYPE* type)
 
 HRESULT TestOutputPin::TypeAt(int position, MediaTypeRecord* type)
 {
+    if (proposals.empty()) return OutputPinBase::TypeAt(position, type);
     if (position < 0 || static_cast<std::size_t>(position) >= proposals.size()) return VFW_S_NO_MORE_ITEMS;
     type->Assign(proposals[static_cast<std::size_t>(position)]);
     return S_OK;

@@ -19,7 +19,7 @@ public:
     // not empty; other types get refusal.
     std::vector<DWORD> accepted;
     HRESULT refusal = S_FALSE;
-    // The pin's own proposals, answered by TypeAt.
+    // The pin's own proposals, answered by TypeAt; none leaves TypeAt to the base class.
     std::vector<MediaTypeRecord> proposals;
     LONG typeVersion = 1;
     // SizeBuffers fails with this before touching the allocator when set; otherwise it
