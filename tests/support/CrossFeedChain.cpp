@@ -3,11 +3,23 @@
 
 #include <cstring>
 
-CrossFeedChain::CrossFeedChain() : source(TestFilter::New()), filter(nullptr), sink(CaptureSink::New())
+namespace {
+
+CrossFeedFilter* NewFilter()
 {
     HRESULT result = S_OK;
-    filter = new CrossFeedFilter(nullptr, &result);
+    auto* filter = new CrossFeedFilter(nullptr, &result);
     filter->NonDelegatingAddRef();
+    return filter;
+}
+
+} // namespace
+
+CrossFeedChain::CrossFeedChain() : CrossFeedChain(NewFilter()) {}
+
+CrossFeedChain::CrossFeedChain(CrossFeedFilter* filter)
+    : source(TestFilter::New()), filter(filter), sink(CaptureSink::New())
+{
     // The source's buffers: a few, large enough for every test's samples.
     source->output.sizeRequest = ALLOCATOR_PROPERTIES{4, bufferBytes, 1, 0};
 }

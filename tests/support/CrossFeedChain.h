@@ -15,7 +15,9 @@ public:
     // Bytes per buffer of the source's allocator (and so of the filter's input).
     static constexpr LONG bufferBytes = 64 * 1024;
 
+    // With a new cross-feed filter, or with the given one, whose reference the chain takes over.
     CrossFeedChain();
+    explicit CrossFeedChain(CrossFeedFilter* filter);
     ~CrossFeedChain();
     CrossFeedChain(const CrossFeedChain&) = delete;
     CrossFeedChain& operator=(const CrossFeedChain&) = delete;
