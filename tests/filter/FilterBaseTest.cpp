@@ -5,6 +5,7 @@
 #include "support/ComTesting.h"
 #include "support/FakeAllocator.h"
 #include "support/FakeFilterGraph.h"
+#include "support/FakeOuterUnknown.h"
 #include "support/FakePin.h"
 #include "support/FakeReferenceClock.h"
 #include "support/TestFilter.h"
@@ -15,26 +16,6 @@ namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);
 constexpr HRESULT failure2 = static_cast<HRESULT>(0x80040A02u);
-
-// An aggregating object that answers IUnknown itself and passes the rest to the inner object.
-class FakeOuterUnknown final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown)) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        return inner->QueryInterface(riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-
-    IUnknown* inner = nullptr;
-    ULONG references = 1;
-};
 
 class FilterBaseTest : public LiveObjectTest {
 protected:

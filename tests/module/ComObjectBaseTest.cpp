@@ -3,6 +3,7 @@
 #include "module/ComObjectBase.h"
 
 #include "support/ComTesting.h"
+#include "support/FakeOuterUnknown.h"
 
 #include <atomic>
 #include <thread>
@@ -62,31 +63,6 @@ public:
 
 private:
     int* destructions;
-};
-
-// An aggregating object: answers IUnknown itself, passes every other request to the
-// inner object, and counts its own references.
-class FakeOuterUnknown final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == nullptr) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown)) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        if (inner == nullptr) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        return inner->QueryInterface(riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-
-    IUnknown* inner = nullptr;
-    ULONG references = 1;
 };
 
 class ComObjectBaseTest : public LiveObjectTest {};
