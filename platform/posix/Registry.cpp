@@ -77,8 +77,8 @@ REGSAM Granted(REGSAM desired)
     return (desired & MAXIMUM_ALLOWED) != 0 ? KEY_ALL_ACCESS : desired;
 }
 
-// Splits "a\b\c" into its key names. A leading or doubled backslash is a bad path;
-// one trailing backslash is tolerated.
+// Splits "a\b\c" into its key names. A leading backslash is a bad path; empty names
+// between or after backslashes are passed over.
 LONG SplitPath(LPCSTR subKey, std::vector<std::string>& names)
 {
     names.clear();
@@ -88,12 +88,8 @@ LONG SplitPath(LPCSTR subKey, std::vector<std::string>& names)
     for (;;) {
         const char* end = std::strchr(start, '\\');
         std::size_t length = end == nullptr ? std::strlen(start) : static_cast<std::size_t>(end - start);
-        if (length == 0) {
-            if (end == nullptr) break;
-            return ERROR_BAD_PATHNAME;
-        }
         if (length > RegistryTree::maxKeyNameLength) return ERROR_INVALID_PARAMETER;
-        names.emplace_back(start, length);
+        if (length > 0) names.emplace_back(start, length);
         if (end == nullptr) break;
         start = end + 1;
     }
@@ -108,26 +104,28 @@ LONG ValueName(LPCSTR name, std::string& out)
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-// Hands out stored data the way RegQueryValueEx does: the size always, the bytes when
-// they fit, and a NUL after a string stored without one when the buffer has room.
+// Hands out stored data the way RegQueryValueExA does: a non-empty string stored
+// without its NUL is handed out with one, and its size counts it, while the store
+// keeps the size it was given. A buffer too small gets nothing but the size needed.
 LONG CopyData(const RegistryTree::Value& value, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
     if (type != nullptr) *type = value.type;
     if (size == nullptr) return ERROR_SUCCESS;
-    auto stored = static_cast<DWORD>(value.data.size());
+    const bool addNul = IsStringType(value.type) && !value.data.empty() && value.data.back() != '\0';
+    const auto stored = static_cast<DWORD>(value.data.size());
+    const DWORD handedOut = stored + (addNul ? 1 : 0);
     if (data == nullptr) {
-        *size = stored;
+        *size = handedOut;
         return ERROR_SUCCESS;
     }
-    if (*size < stored) {
-        *size = stored;
+    if (*size < handedOut) {
+        *size = handedOut;
         return ERROR_MORE_DATA;
     }
     std::memcpy(data, value.data.data(), stored);
-    bool endsWithNul = !value.data.empty() && value.data.back() == '\0';
-    if (IsStringType(value.type) && !endsWithNul && *size > stored) data[stored] = 0;
-    *size = stored;
+    if (addNul) data[stored] = 0;
+    *size = handedOut;
     return ERROR_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -32,15 +33,18 @@ TEST(ModuleFileName, OfTheModuleHoldingAnAddressIsItsFullPath)
     EXPECT_EQ(ProgramPath(), path) << "the test program holds the function";
 }
 
-TEST(ModuleFileName, IsCutToTheBufferWithItsNulAndReportsTheShortBuffer)
+TEST(ModuleFileName, InABufferTooSmallReturnsTheBufferSizeAndReportsTheShortBuffer)
 {
     const std::string full = ProgramPath();
     ASSERT_GT(full.size(), 5u);
-    char path[5];
+    char path[6] = {};
     SetLastError(0);
     EXPECT_EQ(5u, GetModuleFileNameA(nullptr, path, 5));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+#ifndef _WIN32
+    // Natively the cut path always ends with its NUL (Wine leaves it unterminated).
     EXPECT_EQ(full.substr(0, 4), path);
+#endif
 }
 
 #ifndef _WIN32
@@ -66,12 +70,24 @@ TEST(ModuleFileName, OfSomethingThatIsNoModuleFailsWithModuleNotFound)
 
 TEST(LastError, IsKeptPerThread)
 {
-    SetLastError(ERROR_ACCESS_DENIED);
-    std::thread([] {
-        EXPECT_EQ(0u, GetLastError());
-        SetLastError(ERROR_FILE_NOT_FOUND);
-    }).join();
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    // Each thread sets its own error and reads it back only after the other has set
+    // its own; the waits spin on atomics so that no system call touches the errors.
+    std::atomic<int> set{0};
+    auto work = [&set](DWORD error) {
+        SetLastError(error);
+        ++set;
+        while (set.load() < 2) {
+        }
+        return GetLastError();
+    };
+    DWORD first = 0;
+    DWORD second = 0;
+    std::thread a([&] { first = work(ERROR_ACCESS_DENIED); });
+    std::thread b([&] { second = work(ERROR_FILE_NOT_FOUND); });
+    a.join();
+    b.join();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), first);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), second);
 }
 
 TEST(CodePages, ConvertUtf8ToUtf16AndBack)

@@ -276,6 +276,20 @@ TEST_F(RegistryStoreTest, AWriterKilledAtAnyMomentLeavesAWellFormedFile)
     EXPECT_EQ(ERROR_SUCCESS, SetText(store, "Growing", "after", "x")) << "the lock died with the writer";
 }
 
+TEST_F(RegistryStoreTest, AValueKeepsTheSizeItWasStoredWith)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, "CakewalkPlugIns", &key));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>("Corvane"), 7));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "HelpFilePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1));
+    RegCloseKey(key);
+    EXPECT_EQ("Corvane registry 1\n"
+              "[HKEY_CLASSES_ROOT\\CakewalkPlugIns]\n"
+              "\"Description\"=sz:\"Corvane\"\n"
+              "\"HelpFilePath\"=sz:\"%00\"\n",
+              ReadFile(registry.Path()));
+}
+
 TEST_F(RegistryStoreTest, AMalformedFileFailsEveryCallAndIsNotOverwritten)
 {
     const std::string garbage = "this is not a registry\n\x01\x02";

@@ -116,7 +116,7 @@ TEST_F(RegistryTest, KeyAndValueNamesIgnoreCaseButKeepTheCaseTheyWereCreatedWith
     EXPECT_EQ(std::vector<std::string>{"MixedCase"}, Subkeys(base));
 }
 
-TEST_F(RegistryTest, ValuesReadBackWithTheTypeAndSizeTheyWereStoredWith)
+TEST_F(RegistryTest, ValuesReadBackWithTheirTypeAndBytes)
 {
     const DWORD one = 1;
     const BYTE binary[] = {0, 1, 0, 2};
@@ -125,13 +125,16 @@ TEST_F(RegistryTest, ValuesReadBackWithTheTypeAndSizeTheyWereStoredWith)
         DWORD type;
         const void* data;
         DWORD size;
+        DWORD readSize; // what a query reports
     } cases[] = {
-        {"Description", REG_SZ, "Corvane", 7},      // a string stored without its NUL
-        {"HelpFilePath", REG_SZ, "", 1},            // the NUL alone
-        {"ThreadingModel", REG_SZ, "Both", 5},      // with its NUL
-        {"Merit", REG_DWORD, &one, 4},
-        {"FilterData", REG_BINARY, binary, 4},      // NULs inside binary data
-        {"Empty", REG_BINARY, nullptr, 0},
+        // A string stored without its NUL is read with one, and the size counts it.
+        {"Description", REG_SZ, "Corvane", 7, 8},
+        {"HelpFilePath", REG_SZ, "", 1, 1},          // the NUL alone
+        {"ThreadingModel", REG_SZ, "Both", 5, 5},    // with its NUL
+        {"EmptyString", REG_SZ, "", 0, 0},           // nothing at all
+        {"Merit", REG_DWORD, &one, 4, 4},
+        {"FilterData", REG_BINARY, binary, 4, 4},    // NULs inside binary data stay as they are
+        {"Empty", REG_BINARY, nullptr, 0, 0},
     };
     for (const Case& c : cases)
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(base, c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size))
@@ -142,28 +145,31 @@ TEST_F(RegistryTest, ValuesReadBackWithTheTypeAndSizeTheyWereStoredWith)
         DWORD size = 0;
         ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(base, c.name, nullptr, &type, nullptr, &size)) << c.name;
         EXPECT_EQ(c.type, type) << c.name;
-        EXPECT_EQ(c.size, size) << c.name;
+        EXPECT_EQ(c.readSize, size) << c.name;
 
         BYTE data[32];
         std::memset(data, 0xEE, sizeof data);
         size = sizeof data;
         ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(base, c.name, nullptr, nullptr, data, &size)) << c.name;
-        EXPECT_EQ(c.size, size) << c.name;
+        EXPECT_EQ(c.readSize, size) << c.name;
         if (c.size > 0) {
-            EXPECT_EQ(0, std::memcmp(c.data, data, c.size)) << c.name;
+            // The strings' literals carry the NUL a query adds.
+            EXPECT_EQ(0, std::memcmp(c.data, data, c.readSize)) << c.name;
         }
+        EXPECT_EQ(0xEE, data[c.readSize]) << c.name << ": nothing written past the value";
     }
 }
 
-TEST_F(RegistryTest, AStringStoredWithoutItsNulReadsBackAsTheSameText)
+TEST_F(RegistryTest, AStringStoredWithoutItsNulNeedsRoomForOneWhenRead)
 {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(base, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>("Corvane"), 7));
-    char text[64];
-    std::memset(text, 'x', sizeof text);
-    DWORD size = sizeof text;
+    char text[8];
+    DWORD size = 7;
+    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExA(base, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                                                &size));
+    EXPECT_EQ(8u, size);
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(base, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
                                               &size));
-    EXPECT_EQ(7u, size);
     EXPECT_STREQ("Corvane", text);
 }
 
