@@ -201,6 +201,13 @@ INT_PTR Win32PageWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // Only control notifications carry the sending control; a window scroll bar sends none.
         if (lParam) controller.OnSliderMoved(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), message == WM_HSCROLL);
         return TRUE;
+    case WM_CTLCOLORSTATIC:
+        // Trackbars ask for their background here: black, like the wells under them.
+        if (FindSlider(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) {
+            SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
+            return reinterpret_cast<INT_PTR>(GetStockObject(BLACK_BRUSH));
+        }
+        return FALSE;
     case WM_TIMER:
         controller.OnTimer();
         return FALSE;  // and on to default processing
@@ -233,8 +240,16 @@ void Win32PageWindow::PlaceControl(const ControlPlacement& placement)
 {
     HWND control = GetDlgItem(dialog, placement.controlId);
     if (!control) return;
+    // The skin lies under every other control and is clipped to what they leave free,
+    // so it cannot paint over them whatever order the window system paints siblings
+    // in. A transparent sibling would not clip it, so the controls over the skin are
+    // made opaque; the sliders paint their background black, like the wells they cover.
+    if (placement.bottom)
+        SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | WS_CLIPSIBLINGS);
+    else
+        SetWindowLongPtrW(control, GWL_EXSTYLE, GetWindowLongPtrW(control, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_TRANSPARENT));
     SetWindowPos(control, placement.bottom ? HWND_BOTTOM : HWND_TOP, placement.x, placement.y, placement.width,
-                 placement.height, SWP_NOACTIVATE);
+                 placement.height, SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Win32PageWindow::SetSliderRange(int controlId, int minimum, int maximum)
