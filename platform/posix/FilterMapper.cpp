@@ -123,7 +123,7 @@ HRESULT FilterMapper::EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMeri
         RegFilterEnumerator::Entries entries;
         for (const FilterRecord& filter : records) {
             if (filter.merit < dwMerit) continue;
-            if ((bInputNeeded || bRender) && !FilterOffers(filter, false, clsInMaj, clsInSub, bRender != FALSE))
+            if (bInputNeeded && !FilterOffers(filter, false, clsInMaj, clsInSub, bRender != FALSE))
                 continue;
             if (bOutputNeeded && !FilterOffers(filter, true, clsOutMaj, clsOutSub, false)) continue;
             entries.emplace_back(filter.clsid, FilterRecords::Widen(filter.name));

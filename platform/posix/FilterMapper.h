@@ -37,8 +37,8 @@ public:
     HRESULT STDMETHODCALLTYPE UnregisterFilterInstance(CLSID MRId) override;
     HRESULT STDMETHODCALLTYPE UnregisterPin(CLSID Filter, LPCWSTR Name) override;
     // Lists the filters with at least dwMerit whose pins offer what is asked: with
-    // bInputNeeded (or bRender) an input pin of type clsInMaj/clsInSub (rendered when
-    // bRender), with bOutputNeeded an output pin of type clsOutMaj/clsOutSub. GUID_NULL,
+    // bInputNeeded an input pin of type clsInMaj/clsInSub (one that renders when bRender
+    // is set too), with bOutputNeeded an output pin of type clsOutMaj/clsOutSub. GUID_NULL,
     // asked or registered, matches any type.
     HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMerit, BOOL bInputNeeded,
                                                   CLSID clsInMaj, CLSID clsInSub, BOOL bRender, BOOL bOutputNeeded,

@@ -269,6 +269,8 @@ TEST_F(FilterMapperTest, EnumMatchingFiltersListsTheFiltersWhosePinsOfferWhatIsA
         {"audio input", 0, TRUE, MEDIATYPE_Audio, FALSE, FALSE, GUID_NULL, {plugin}},
         {"video input", 0, TRUE, videoType, FALSE, FALSE, GUID_NULL, {video_renderer}},
         {"a rendered input", 0, TRUE, GUID_NULL, TRUE, FALSE, GUID_NULL, {video_renderer}},
+        {"rendering without an input asked for", 0, FALSE, GUID_NULL, TRUE, FALSE, GUID_NULL,
+         {plugin, video_renderer}},
         {"any output", 0, FALSE, GUID_NULL, FALSE, TRUE, GUID_NULL, {plugin}},
         {"audio in and audio out", 0, TRUE, MEDIATYPE_Audio, FALSE, TRUE, MEDIATYPE_Audio, {plugin}},
         {"video output", 0, FALSE, GUID_NULL, FALSE, TRUE, videoType, {}},
