@@ -166,13 +166,19 @@ TEST_F(ParamAutomationTest, QueryWithANullOutIsRefusedWithoutAskingTheOwner)
     EXPECT_EQ(0, owner.Queries());
 }
 
-TEST_F(ParamAutomationTest, AddRefAndReleaseCountOnlyTheAutomationObject)
+// The owner's own reference is not counted on it; every reference beyond that one
+// keeps the owner alive, so no interface handed out can outlive it.
+TEST_F(ParamAutomationTest, ReferencesBeyondTheOwnersHoldTheOwnerOnce)
 {
     IMediaParams* params = automation();
     EXPECT_EQ(2u, params->AddRef());
+    EXPECT_EQ(1, owner.References());
     EXPECT_EQ(3u, static_cast<IParamUiCallback*>(automation())->AddRef());
+    EXPECT_EQ(1, owner.References());
     EXPECT_EQ(2u, static_cast<ISetParamUiCallback*>(automation())->Release());
+    EXPECT_EQ(1, owner.References());
     EXPECT_EQ(1u, params->Release());
+    EXPECT_EQ(0, owner.References());
 }
 
 // ---- Argument checks, in the order they are made

@@ -14,6 +14,8 @@ public:
     ParamAutomation* Automation() const { return automation; }
     // Number of QueryInterface calls that reached this owner.
     int Queries() const { return queries; }
+    // References held on this owner (by the automation object among others).
+    LONG References() const { return references; }
 
     // IID_IUnknown gives this object; the four automation interfaces give the
     // automation object's (counted on it); anything else E_NOINTERFACE.
