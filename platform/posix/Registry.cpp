@@ -190,11 +190,10 @@ extern "C" LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD,
         status = RegistryStore::Current().Update([&](RegistryTree& tree, bool& changed) {
             RegistryTree::Key* key = tree.Find(ref.root, ref.path);
             if (key == nullptr) return ERROR_KEY_DELETED;
-            RegistryTree::Key* probe = key;
-            for (const std::string& name : names) {
-                if (probe != nullptr) probe = probe->Find(name);
-            }
-            if (probe == nullptr && !Allows(ref.access, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            // Creating needs the right to; opening a key that is already there does not.
+            const RegistryTree::Key* existing = key;
+            for (std::size_t i = 0; i < names.size() && existing != nullptr; ++i) existing = existing->Find(names[i]);
+            if (existing == nullptr && !Allows(ref.access, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
             for (const std::string& name : names) {
                 bool created = false;
                 key = &key->Create(name, &created);

@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -89,6 +91,23 @@ LONG ReadFile(const std::string& path, std::string& text)
         if (count == 0) return ERROR_SUCCESS;
         text.append(buffer, static_cast<std::size_t>(count));
     }
+}
+
+// Removes the temporary files of writers that died before renaming theirs. Only a
+// writer holding the store's lock makes temporary files, so while the caller holds
+// it every one of them is left over.
+void RemoveLeftovers(const std::string& path)
+{
+    const std::string directory = DirectoryOf(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* folder = ::opendir(directory.c_str());
+    if (folder == nullptr) return;
+    while (struct dirent* entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 LONG WriteAll(int fd, const std::string& text)
@@ -191,6 +210,7 @@ LONG RegistryStore::Load()
 LONG RegistryStore::Save()
 {
     std::string text = tree.ToText();
+    RemoveLeftovers(path);
     std::string pattern = path + ".tmp-XXXXXX";
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return ErrorFromErrno(errno);

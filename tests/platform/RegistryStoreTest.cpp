@@ -274,6 +274,9 @@ TEST_F(RegistryStoreTest, AWriterKilledAtAnyMomentLeavesAWellFormedFile)
     RegistryTree tree;
     EXPECT_TRUE(RegistryTree::ParseText(ReadFile(registry.Path()), tree));
     EXPECT_EQ(ERROR_SUCCESS, SetText(store, "Growing", "after", "x")) << "the lock died with the writer";
+    for (const auto& entry : std::filesystem::directory_iterator(registry.Directory()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp-"))
+            << "the next save removes what the killed writer left";
 }
 
 TEST_F(RegistryStoreTest, AValueKeepsTheSizeItWasStoredWith)
