@@ -32,7 +32,9 @@ protected:
 
     void TearDown() override
     {
-        if (page) EXPECT_EQ(page->Release(), 0u);
+        if (page) {
+            EXPECT_EQ(page->Release(), 0u);
+        }
         LiveObjectTest::TearDown();
     }
 

@@ -319,7 +319,9 @@ TEST_F(PageOnScreen, MouseDragOfAGainSliderIsFramedByOneCapture)
     for (const RecordingHostCallback::Call& call : host.calls) {
         if (call.what == 'e') ++ends;
         if (call.what == 'v') ++values;
-        if (call.what != 'v') EXPECT_EQ(call.index, GainL);  // the linked partner is never captured
+        if (call.what != 'v') {
+            EXPECT_EQ(call.index, GainL);  // the linked partner is never captured
+        }
     }
     EXPECT_EQ(ends, 1u);
     EXPECT_GE(values, 2u);
