@@ -1,0 +1,223 @@
+// The filter in a real Windows filter graph: the system's graph manager, memory
+// allocators, sample grabber and null renderer, fed by a push source of the test's
+// own (32-bit float, tag 3) and run to the end of the stream.
+#include "filter/CrossFeedFilter.h"
+
+#include "support/ComTesting.h"
+#include "support/TestFilter.h"
+#include "support/WaveTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <evcode.h>
+#include <qedit.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Neither is declared by the SDK headers.
+constexpr CLSID sampleGrabberId = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+constexpr CLSID nullRendererId = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+// Copies the audio of every sample that passes the grabber. Lives on the test's stack.
+class GrabbedAudio : public ISampleGrabberCB {
+public:
+    virtual ~GrabbedAudio() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (!SameGuid(riid, IID_IUnknown) && !SameGuid(riid, __uuidof(ISampleGrabberCB))) return E_NOINTERFACE;
+        *ppv = static_cast<ISampleGrabberCB*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references)); }
+
+    HRESULT STDMETHODCALLTYPE SampleCB(double /*time*/, IMediaSample* sample) override
+    {
+        BYTE* data = nullptr;
+        if (FAILED(sample->GetPointer(&data))) return S_OK;
+        const auto* floats = reinterpret_cast<const float*>(data);
+        audio.insert(audio.end(), floats, floats + sample->GetActualDataLength() / 4);
+        ++samples;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, LONG) override { return E_NOTIMPL; }
+
+    std::vector<float> audio;
+    int samples = 0;
+    LONG references = 0;
+};
+
+template <typename T>
+T* Create(REFCLSID id, REFIID iid)
+{
+    void* object = nullptr;
+    if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, &object))) return nullptr;
+    return static_cast<T*>(object);
+}
+
+// The first pin of filter in direction (counted for the caller), or null.
+IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return nullptr;
+    IPin* found = nullptr;
+    IPin* pin = nullptr;
+    while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION its = PINDIR_INPUT;
+        if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction)
+            found = pin;
+        else
+            pin->Release();
+    }
+    pins->Release();
+    return found;
+}
+
+// Frame k of the source: left and right move on different slopes.
+float SourceLeft(int k) { return 0.5f * std::sin(0.01f * static_cast<float>(k)); }
+float SourceRight(int k) { return 0.25f - 0.0001f * static_cast<float>(k); }
+
+class CrossFeedGraphTest : public LiveObjectTest {
+protected:
+    void SetUp() override
+    {
+        LiveObjectTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    }
+    void TearDown() override
+    {
+        CoUninitialize();
+        LiveObjectTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMix)
+{
+    struct Case {
+        const char* name;
+        WORD sourceChannels;
+    };
+    const Case cases[] = {{"stereo in, stereo out", 2}, {"mono in, stereo out", 1}};
+    constexpr int buffers = 10;
+    constexpr int framesPerBuffer = 441;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+        ASSERT_NE(nullptr, graph) << "the system's filter graph manager";
+
+        TestFilter* source = TestFilter::New();
+        const MediaTypeRecord sourceType = WaveType(c.sourceChannels);
+        source->output.proposals = {sourceType};
+        source->output.sizeRequest = ALLOCATOR_PROPERTIES{4, framesPerBuffer * 8, 1, 0};
+
+        HRESULT result = S_OK;
+        IUnknown* corvane = CreateCrossFeedFilter(nullptr, &result);
+        ASSERT_EQ(S_OK, result);
+        corvane->AddRef();  // created with no reference, like every module object
+        auto* filter = QueryAs<IBaseFilter>(corvane, IID_IBaseFilter);
+
+        auto* grabberFilter = Create<IBaseFilter>(sampleGrabberId, IID_IBaseFilter);
+        auto* renderer = Create<IBaseFilter>(nullRendererId, IID_IBaseFilter);
+        ASSERT_NE(nullptr, grabberFilter);
+        ASSERT_NE(nullptr, renderer);
+        auto* grabber = QueryAs<ISampleGrabber>(grabberFilter, __uuidof(ISampleGrabber));
+        ASSERT_NE(nullptr, grabber);
+        AM_MEDIA_TYPE anyAudio = {};
+        anyAudio.majortype = MEDIATYPE_Audio;
+        EXPECT_EQ(S_OK, grabber->SetMediaType(&anyAudio));
+        GrabbedAudio grabbed;
+        EXPECT_EQ(S_OK, grabber->SetCallback(&grabbed, 0));
+
+        ASSERT_EQ(S_OK, graph->AddFilter(source, L"Source"));
+        ASSERT_EQ(S_OK, graph->AddFilter(filter, L"Corvane"));
+        ASSERT_EQ(S_OK, graph->AddFilter(grabberFilter, L"Grabber"));
+        ASSERT_EQ(S_OK, graph->AddFilter(renderer, L"Null renderer"));
+
+        IPin* corvaneIn = PinOf(filter, PINDIR_INPUT);
+        IPin* corvaneOut = PinOf(filter, PINDIR_OUTPUT);
+        IPin* grabberIn = PinOf(grabberFilter, PINDIR_INPUT);
+        IPin* grabberOut = PinOf(grabberFilter, PINDIR_OUTPUT);
+        IPin* rendererIn = PinOf(renderer, PINDIR_INPUT);
+        const MediaTypeRecord stereo = WaveType(2);
+        EXPECT_EQ(S_OK, graph->ConnectDirect(source->output.PinInterface(), corvaneIn, &sourceType));
+        EXPECT_EQ(S_OK, graph->ConnectDirect(corvaneOut, grabberIn, &stereo));
+        // The grabber passes its input type on; left to negotiate, its output would take
+        // the source's type (all that Corvane's output proposes) and have the graph
+        // reconnect Corvane's output to match.
+        EXPECT_EQ(S_OK, graph->ConnectDirect(grabberOut, rendererIn, &stereo));
+
+        // Without a clock the graph runs as fast as the samples come.
+        auto* mediaFilter = QueryAs<IMediaFilter>(graph, IID_IMediaFilter);
+        EXPECT_EQ(S_OK, mediaFilter->SetSyncSource(nullptr));
+        auto* control = QueryAs<IMediaControl>(graph, IID_IMediaControl);
+        auto* events = QueryAs<IMediaEvent>(graph, IID_IMediaEvent);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+
+        // The source's streaming: buffers from the allocator agreed with Corvane's input.
+        int frame = 0;
+        for (int b = 0; b < buffers; ++b) {
+            IMediaSample* sample = nullptr;
+            ASSERT_EQ(S_OK, source->output.ObtainBuffer(&sample, nullptr, nullptr, 0));
+            BYTE* data = nullptr;
+            sample->GetPointer(&data);
+            auto* floats = reinterpret_cast<float*>(data);
+            for (int k = 0; k < framesPerBuffer; ++k, ++frame) {
+                if (c.sourceChannels == 2) {
+                    floats[2 * k] = SourceLeft(frame);
+                    floats[2 * k + 1] = SourceRight(frame);
+                } else {
+                    floats[k] = SourceLeft(frame);
+                }
+            }
+            sample->SetActualDataLength(framesPerBuffer * 4 * c.sourceChannels);
+            REFERENCE_TIME start = static_cast<REFERENCE_TIME>(b) * framesPerBuffer * 10000000 / 44100;
+            REFERENCE_TIME stop = static_cast<REFERENCE_TIME>(b + 1) * framesPerBuffer * 10000000 / 44100;
+            sample->SetTime(&start, &stop);
+            sample->SetDiscontinuity(b == 0 ? TRUE : FALSE);
+            EXPECT_EQ(S_OK, source->output.DeliverSample(sample));
+            sample->Release();
+        }
+        EXPECT_EQ(S_OK, source->output.PassEndOfStream());
+
+        LONG code = 0;
+        EXPECT_EQ(S_OK, events->WaitForCompletion(10000, &code));
+        EXPECT_EQ(EC_COMPLETE, code);
+        EXPECT_TRUE(SUCCEEDED(control->Stop()));
+
+        // Stereo: (0.8 L + 0.2 R, 0.2 L + 0.8 R) at the defaults. Mono passes through
+        // unchanged, on both output channels.
+        ASSERT_EQ(static_cast<std::size_t>(2 * buffers * framesPerBuffer), grabbed.audio.size());
+        for (int k = 0; k < buffers * framesPerBuffer; ++k) {
+            const float left = SourceLeft(k);
+            const float right = c.sourceChannels == 2 ? SourceRight(k) : left;
+            const float expectedLeft = c.sourceChannels == 2 ? 0.8f * left + 0.2f * right : left;
+            const float expectedRight = c.sourceChannels == 2 ? 0.2f * left + 0.8f * right : left;
+            ASSERT_NEAR(expectedLeft, grabbed.audio[2 * k], 1e-6f) << "frame " << k;
+            ASSERT_NEAR(expectedRight, grabbed.audio[2 * k + 1], 1e-6f) << "frame " << k;
+        }
+
+        grabber->SetCallback(nullptr, 0);
+        for (IPin* pin : {corvaneIn, corvaneOut, grabberIn, grabberOut, rendererIn}) pin->Release();
+        events->Release();
+        control->Release();
+        mediaFilter->Release();
+        grabber->Release();
+        graph->Release();  // removes and releases the filters it holds
+        renderer->Release();
+        grabberFilter->Release();
+        filter->Release();
+        corvane->Release();
+        source->Release();
+        EXPECT_EQ(0, grabbed.references);
+    }
+}
