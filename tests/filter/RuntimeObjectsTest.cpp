@@ -178,22 +178,39 @@ TEST_F(RuntimeObjectsTest, SeekingPassThroughIsMadeInsideTheGivenOuterObject)
 
 TEST_F(RuntimeObjectsTest, FilterRegistersAndUnregistersThroughThePlatformsMapper)
 {
+    filter->setup = &description;
+    EXPECT_EQ(S_OK, filter->Register());
+    EXPECT_EQ(S_OK, filter->Unregister());
+    // Unregistering what is no longer there still succeeds.
+    EXPECT_EQ(S_OK, filter->Unregister());
+}
+
+#ifndef _WIN32
+// The native mapper says whether it had a record to remove (Wine's answers S_OK either way).
+TEST_F(RuntimeObjectsTest, RegisteredFilterIsRecordedByTheMapperAndUnregisteredOneIsGone)
+{
     void* created = nullptr;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper, &created));
     auto* mapper = static_cast<IFilterMapper*>(created);
     filter->setup = &description;
 
-    // Registered: the mapper has a record to remove.
     EXPECT_EQ(S_OK, filter->Register());
     EXPECT_EQ(S_OK, mapper->UnregisterFilter(CLSID_TestFilter));
     EXPECT_EQ(FileNotFoundResult, mapper->UnregisterFilter(CLSID_TestFilter));
 
-    // Unregistered: nothing left, and unregistering again still succeeds.
     EXPECT_EQ(S_OK, filter->Register());
     EXPECT_EQ(S_OK, filter->Unregister());
     EXPECT_EQ(FileNotFoundResult, mapper->UnregisterFilter(CLSID_TestFilter));
-    EXPECT_EQ(S_OK, filter->Unregister());
     mapper->Release();
+}
+#endif
+
+TEST_F(RuntimeObjectsTest, RegisterReportsAFailureRatherThanSuccess)
+{
+    // A description whose pin table is missing cannot be written.
+    const FilterRegistration broken = {&CLSID_TestFilter, PLATFORM_WIDE("Test Filter"), 0x00200000, 2, nullptr};
+    filter->setup = &broken;
+    EXPECT_EQ(E_POINTER, filter->Register());
 }
 
 } // namespace
