@@ -1,0 +1,54 @@
+// The host's audio file seam: a reader that gives 32-bit float frames and a writer that
+// takes them, with libsndfile behind them where it is available and a small WAV
+// implementation elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What a reader found in its file.
+struct AudioInfo {
+    int channels = 0;
+    int sampleRate = 0;
+    std::int64_t frames = 0;  // -1 when the file does not say
+};
+
+// How a writer stores its samples.
+enum class SampleEncoding { Float32, Pcm16, Pcm24 };
+
+// Reads interleaved frames of any sample format, converted to float.
+class AudioReader {
+public:
+    virtual ~AudioReader() = default;
+    virtual const AudioInfo& Info() const = 0;
+    // Reads up to frameCount frames into frames (channels floats each); the number
+    // read, 0 at the end, -1 on a read error (then Error() says why).
+    virtual std::int64_t Read(float* frames, std::int64_t frameCount) = 0;
+    virtual std::string Error() const = 0;
+};
+
+// Writes interleaved float frames in the encoding it was opened with.
+class AudioWriter {
+public:
+    virtual ~AudioWriter() = default;
+    // False on a write error (then Error() says why).
+    virtual bool Write(const float* frames, std::int64_t frameCount) = 0;
+    // Flushes and closes the file; false when that fails.
+    virtual bool Close() = 0;
+    virtual std::string Error() const = 0;
+};
+
+// The container a path's extension asks for (lower case, without the dot), e.g. "wav".
+std::string ContainerOf(const std::string& path);
+// Whether this build can write that container.
+bool CanWriteContainer(const std::string& container);
+// Whether the container can hold the encoding (FLAC, for one, holds no floats).
+bool ContainerHolds(const std::string& container, SampleEncoding encoding);
+
+// Opens path for reading; null with a message in error when it cannot be read as audio.
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error);
+// Creates path (replacing it) for writing in container (see ContainerOf); null with a
+// message in error when it cannot.
+std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
+                                               int sampleRate, SampleEncoding encoding, std::string& error);

@@ -1,0 +1,103 @@
+// Parses automation text files into envelope segments.
+#include "host/AutomationFile.h"
+
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) fields.push_back(word);
+    return fields;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Seconds to reference time (100 ns units), to the nearest unit.
+REFERENCE_TIME ToReferenceTime(double seconds) { return static_cast<REFERENCE_TIME>(std::llround(seconds * 1.0e7)); }
+
+bool ParseTime(const std::string& text, double* seconds)
+{
+    return ParseNumber(text, seconds) && *seconds >= 0.0 && *seconds <= largestAutomationTime;
+}
+
+} // namespace
+
+bool CurveByName(const std::string& name, MP_CURVE_TYPE* curve)
+{
+    static const struct {
+        const char* name;
+        MP_CURVE_TYPE curve;
+    } curves[] = {{"jump", MP_CURVE_JUMP},
+                  {"linear", MP_CURVE_LINEAR},
+                  {"square", MP_CURVE_SQUARE},
+                  {"invsquare", MP_CURVE_INVSQUARE},
+                  {"sine", MP_CURVE_SINE}};
+    const std::string lower = Lower(name);
+    for (const auto& entry : curves) {
+        if (lower == entry.name) {
+            *curve = entry.curve;
+            return true;
+        }
+    }
+    return false;
+}
+
+AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& catalog)
+{
+    AutomationParse result;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& message) {
+        result.error = "line " + std::to_string(number) + ": " + message;
+        result.segments.clear();
+        return result;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        const std::size_t comment = line.find('#');
+        if (comment != std::string::npos) line.erase(comment);
+        const std::vector<std::string> fields = Fields(line);  // also drops a CR before the newline
+        if (fields.empty()) continue;
+        if (fields.size() != 6)
+            return fail("expected 6 fields (parameter start end from to curve), found " +
+                        std::to_string(fields.size()));
+
+        const ParamDescription* param = catalog.Find(fields[0]);
+        if (param == nullptr) return fail("unknown parameter '" + fields[0] + "' (parameters: " + catalog.Labels() + ")");
+        double start = 0.0, end = 0.0, from = 0.0, to = 0.0;
+        if (!ParseTime(fields[1], &start)) return fail("start time '" + fields[1] + "' is not a time in seconds");
+        if (!ParseTime(fields[2], &end)) return fail("end time '" + fields[2] + "' is not a time in seconds");
+        if (end < start) return fail("the segment ends before it starts");
+        if (!ParseNumber(fields[3], &from) || std::fabs(from) > 3.0e38)
+            return fail("start value '" + fields[3] + "' is not a number");
+        if (!ParseNumber(fields[4], &to) || std::fabs(to) > 3.0e38)
+            return fail("end value '" + fields[4] + "' is not a number");
+        MP_CURVE_TYPE curve = MP_CURVE_JUMP;
+        if (!CurveByName(fields[5], &curve))
+            return fail("unknown curve '" + fields[5] + "' (jump, linear, square, invsquare, sine)");
+
+        AutomationSegment segment;
+        segment.param = param->index;
+        segment.line = number;
+        segment.segment.rtStart = ToReferenceTime(start);
+        segment.segment.rtEnd = ToReferenceTime(end);
+        segment.segment.valStart = static_cast<MP_DATA>(from);
+        segment.segment.valEnd = static_cast<MP_DATA>(to);
+        segment.segment.iCurve = curve;
+        segment.segment.flags = MPF_ENVLP_STANDARD;
+        result.segments.push_back(segment);
+    }
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,36 @@
+// The automation text file: one envelope segment per line, for any parameter by label.
+//
+//   # parameter  start  end   from  to   curve
+//   PanL         0.5    2.5   10    40   linear
+//
+// Times are in seconds from the start of the file, values in the parameter's display
+// units, curves one of jump, linear, square, invsquare, sine. Blank lines and text after
+// '#' are ignored.
+#pragma once
+
+#include "host/ParamCatalog.h"
+
+#include <string>
+#include <vector>
+
+struct AutomationSegment {
+    DWORD param = 0;
+    MP_ENVELOPE_SEGMENT segment = {};
+    int line = 0;  // where it was written, for messages
+};
+
+struct AutomationParse {
+    bool ok = false;
+    std::string error;  // "line N: ..." when not ok
+    std::vector<AutomationSegment> segments;
+};
+
+// The longest time a segment may reach, in seconds (about 31 years): far inside the
+// range of reference times, so that no conversion overflows.
+constexpr double largestAutomationTime = 1.0e9;
+
+// Parses text against the catalog's labels. Never throws; any text gives either the
+// segments or the first error with its line number.
+AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& catalog);
+// The curve of a name (case ignored), or false.
+bool CurveByName(const std::string& name, MP_CURVE_TYPE* curve);

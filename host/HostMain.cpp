@@ -1,0 +1,21 @@
+// corvane-host: renders audio files through the Corvane plug-in from the command line.
+#include "host/RenderJob.h"
+
+#include "platform/com.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // One thread creates, connects and streams, so the multithreaded model suits it.
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(initialised)) {
+        std::fprintf(stderr, "corvane-host: COM could not be initialised\n");
+        return 1;
+    }
+    const int code = RunHost("corvane-host", args, stdout, stderr);
+    CoUninitialize();
+    return code;
+}

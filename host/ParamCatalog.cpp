@@ -1,0 +1,133 @@
+// Reads and searches the plug-in's parameter descriptions.
+#include "host/ParamCatalog.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The plug-in's texts are plain ASCII; anything else shows as '?'.
+std::string Narrow(const WCHAR* text, std::size_t capacity)
+{
+    std::string narrow;
+    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i)
+        narrow += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    return narrow;
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+const char* TypeName(MP_TYPE type)
+{
+    switch (type) {
+    case MPT_INT: return "integer";
+    case MPT_FLOAT: return "number";
+    case MPT_BOOL: return "switch";
+    case MPT_ENUM: return "choice";
+    default: return "other";
+    }
+}
+
+} // namespace
+
+HRESULT ParamCatalog::Read(IMediaParamInfo* info, ParamCatalog& catalog, std::string& error)
+{
+    DWORD count = 0;
+    HRESULT hr = info->GetParamCount(&count);
+    if (FAILED(hr)) {
+        error = "the plug-in does not say how many parameters it has";
+        return hr;
+    }
+    std::vector<ParamDescription> params;
+    for (DWORD index = 0; index < count; ++index) {
+        MP_PARAMINFO raw = {};
+        hr = info->GetParamInfo(index, &raw);
+        if (FAILED(hr)) {
+            error = "the plug-in does not describe parameter " + std::to_string(index);
+            return hr;
+        }
+        ParamDescription param;
+        param.index = index;
+        param.label = Narrow(raw.szLabel, 32);
+        param.unit = Narrow(raw.szUnitText, 32);
+        param.type = raw.mpType;
+        param.minimum = raw.mpdMinValue;
+        param.maximum = raw.mpdMaxValue;
+        param.neutral = raw.mpdNeutralValue;
+        params.push_back(param);
+    }
+    catalog = ParamCatalog(std::move(params));
+    return S_OK;
+}
+
+const ParamDescription* ParamCatalog::Find(const std::string& label) const
+{
+    for (const ParamDescription& param : params)
+        if (!param.label.empty() && SameText(param.label, label)) return &param;
+    return nullptr;
+}
+
+std::string ParamCatalog::Labels() const
+{
+    std::string labels;
+    for (const ParamDescription& param : params) labels += (labels.empty() ? "" : ", ") + param.label;
+    return labels;
+}
+
+std::string ParamCatalog::Listing() const
+{
+    std::string text = "index  label      type     unit  minimum  maximum  default\n";
+    for (const ParamDescription& param : params) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%5lu  %-9s  %-7s  %-4s  %7g  %7g  %7g\n", static_cast<unsigned long>(param.index),
+                      param.label.c_str(), TypeName(param.type), param.unit.c_str(), static_cast<double>(param.minimum),
+                      static_cast<double>(param.maximum), static_cast<double>(param.neutral));
+        text += line;
+    }
+    return text;
+}
+
+bool ParseNumber(const std::string& text, double* value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const ParamDescription** param, float* value,
+                  std::string& error)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        error = "'" + text + "' is not LABEL=VALUE";
+        return false;
+    }
+    const std::string label = text.substr(0, equals);
+    const ParamDescription* found = catalog.Find(label);
+    if (found == nullptr) {
+        error = "unknown parameter '" + label + "' (parameters: " + catalog.Labels() + ")";
+        return false;
+    }
+    double number = 0.0;
+    if (!ParseNumber(text.substr(equals + 1), &number) || std::fabs(number) > 3.0e38) {
+        error = "'" + text.substr(equals + 1) + "' is not a number (for " + found->label + ")";
+        return false;
+    }
+    *param = found;
+    *value = static_cast<float>(number);
+    return true;
+}

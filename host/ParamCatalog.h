@@ -1,0 +1,46 @@
+// The plug-in's parameters as it describes them through IMediaParamInfo: labels, units,
+// ranges and defaults, found by label.
+#pragma once
+
+#include "platform/medparam.h"
+
+#include <string>
+#include <vector>
+
+struct ParamDescription {
+    DWORD index = 0;
+    std::string label;
+    std::string unit;
+    MP_TYPE type = MPT_FLOAT;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float neutral = 0.0f;
+};
+
+class ParamCatalog {
+public:
+    ParamCatalog() = default;
+    explicit ParamCatalog(std::vector<ParamDescription> params) : params(std::move(params)) {}
+
+    // Control thread: every parameter info reports; on failure error says why.
+    static HRESULT Read(IMediaParamInfo* info, ParamCatalog& catalog, std::string& error);
+
+    const std::vector<ParamDescription>& Params() const { return params; }
+    // The parameter with this label, compared without regard to case; null for none.
+    const ParamDescription* Find(const std::string& label) const;
+    // "Enabled, GainR, ..." for messages.
+    std::string Labels() const;
+    // A table of the parameters for --list.
+    std::string Listing() const;
+
+private:
+    std::vector<ParamDescription> params;
+};
+
+// Parses "LABEL=VALUE" against the catalog: the parameter and its display value, or
+// false with a message in error for a malformed text, an unknown label or a value that is
+// not a finite number.
+bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const ParamDescription** param, float* value,
+                  std::string& error);
+// Parses a whole text as a finite decimal number (no trailing characters).
+bool ParseNumber(const std::string& text, double* value);

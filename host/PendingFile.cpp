@@ -1,0 +1,85 @@
+// Temporary output files renamed into place on success.
+#include "host/PendingFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+// Unique within the process and, through the clock, across processes writing the same folder.
+std::string UniqueSuffix()
+{
+    static std::atomic<unsigned> counter{0};
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::to_string(static_cast<unsigned long long>(ticks)) + "-" + std::to_string(counter++);
+}
+
+} // namespace
+
+PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath)
+{
+    const std::filesystem::path path(finalPath);
+    const std::string name = "." + path.filename().string() + ".part-" + UniqueSuffix();
+    tempPath = (path.parent_path() / name).string();
+}
+
+PendingFile::~PendingFile()
+{
+    if (committed) return;
+    std::error_code ignored;
+    std::filesystem::remove(tempPath, ignored);
+}
+
+bool PendingFile::Commit(std::string& error)
+{
+    std::error_code failure;
+    std::filesystem::rename(tempPath, finalPath, failure);
+    if (failure) {
+        error = finalPath + ": cannot put the output in place (" + failure.message() + ")";
+        return false;
+    }
+    committed = true;
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error)
+{
+    PendingFile pending(path);
+    {
+        std::ofstream out(pending.TempPath(), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            error = path + ": cannot write the file";
+            return false;
+        }
+    }
+    return pending.Commit(error);
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the file";
+        return false;
+    }
+    bytes.clear();
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > limit) {
+            error = path + ": the file is too large";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,109 @@
+// Loads the plug-in by class id or from its library file.
+#include "host/PluginLoader.h"
+
+#include "filter/CrossFeedFilter.h"
+
+#include <cstdio>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+typedef HRESULT(STDAPICALLTYPE* GetClassObjectFunction)(REFCLSID, REFIID, LPVOID*);
+typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFunction)();
+
+#ifdef _WIN32
+void* OpenLibrary(const std::string& path, std::string& error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) error = path + ": cannot load the library (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(module);
+}
+void* FindEntry(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+#else
+void* OpenLibrary(const std::string& path, std::string& error)
+{
+    // A bare file name would send dlopen searching the library path; mean the file named.
+    const std::string named = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) error = path + ": cannot load the library (" + dlerror() + ")";
+    return handle;
+}
+void* FindEntry(void* library, const char* name) { return dlsym(library, name); }
+void CloseLibrary(void* library) { dlclose(library); }
+#endif
+
+std::string ComFailure(const char* what, HRESULT hr)
+{
+    std::string text = std::string(what) + " failed (" + HresultText(hr) + ")";
+    if (hr == REGDB_E_CLASSNOTREG)
+        text += ": Corvane is not registered; register the library first or name it with --library";
+    return text;
+}
+
+} // namespace
+
+std::string HresultText(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
+    return text;
+}
+
+PluginLoader::~PluginLoader()
+{
+    if (library == nullptr) return;
+    auto canUnload = reinterpret_cast<CanUnloadNowFunction>(FindEntry(library, "DllCanUnloadNow"));
+    // A library that still holds objects stays loaded rather than pull code from under them.
+    if (canUnload == nullptr || canUnload() == S_OK) CloseLibrary(library);
+}
+
+HRESULT PluginLoader::CreateByClassId(IBaseFilter** filter, std::string& error)
+{
+    *filter = nullptr;
+    void* created = nullptr;
+    const HRESULT hr = CoCreateInstance(CLSID_CrossFeedFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &created);
+    if (FAILED(hr) || created == nullptr) {
+        error = ComFailure("creating Corvane by class id", FAILED(hr) ? hr : E_POINTER);
+        return FAILED(hr) ? hr : E_POINTER;
+    }
+    *filter = static_cast<IBaseFilter*>(created);
+    return S_OK;
+}
+
+HRESULT PluginLoader::CreateFromLibrary(const std::string& path, IBaseFilter** filter, std::string& error)
+{
+    *filter = nullptr;
+    if (library != nullptr) {
+        error = "a library is already loaded";
+        return E_UNEXPECTED;
+    }
+    library = OpenLibrary(path, error);
+    if (library == nullptr) return E_FAIL;
+    auto getClassObject = reinterpret_cast<GetClassObjectFunction>(FindEntry(library, "DllGetClassObject"));
+    if (getClassObject == nullptr) {
+        error = path + ": the library has no DllGetClassObject entry point";
+        return E_FAIL;
+    }
+    void* factory = nullptr;
+    HRESULT hr = getClassObject(CLSID_CrossFeedFilter, IID_IClassFactory, &factory);
+    if (FAILED(hr) || factory == nullptr) {
+        error = path + ": " + ComFailure("DllGetClassObject", FAILED(hr) ? hr : E_POINTER);
+        return FAILED(hr) ? hr : E_POINTER;
+    }
+    void* created = nullptr;
+    hr = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IBaseFilter, &created);
+    static_cast<IClassFactory*>(factory)->Release();
+    if (FAILED(hr) || created == nullptr) {
+        error = path + ": " + ComFailure("creating the filter", FAILED(hr) ? hr : E_POINTER);
+        return FAILED(hr) ? hr : E_POINTER;
+    }
+    *filter = static_cast<IBaseFilter*>(created);
+    return S_OK;
+}

@@ -1,0 +1,306 @@
+// The host's run, from the command line to the report.
+#include "host/RenderJob.h"
+
+#include "host/AutomationFile.h"
+#include "host/PendingFile.h"
+#include "host/PluginLoader.h"
+#include "host/PresetFile.h"
+#include "host/ProgressBar.h"
+#include "host/RenderGraph.h"
+#include "host/SignalStats.h"
+#include "host/TestSignal.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// An automation file larger than this is not one.
+constexpr std::size_t largestAutomationFile = 16 << 20;
+// The filter's automation steps are 20 ms: below 50 frames a second there is not one frame a step.
+constexpr int lowestRate = 50;
+
+// Interface pointers the run needs of the plug-in, released together.
+struct PluginInterfaces {
+    IBaseFilter* filter = nullptr;
+    IMediaParamInfo* info = nullptr;
+    IMediaParams* params = nullptr;
+    IPersistStream* persist = nullptr;
+
+    ~PluginInterfaces()
+    {
+        if (persist != nullptr) persist->Release();
+        if (params != nullptr) params->Release();
+        if (info != nullptr) info->Release();
+        if (filter != nullptr) filter->Release();
+    }
+
+    bool Query(std::string& error)
+    {
+        void* found = nullptr;
+        if (FAILED(filter->QueryInterface(IID_IMediaParamInfo, &found))) return Missing("IMediaParamInfo", error);
+        info = static_cast<IMediaParamInfo*>(found);
+        if (FAILED(filter->QueryInterface(IID_IMediaParams, &found))) return Missing("IMediaParams", error);
+        params = static_cast<IMediaParams*>(found);
+        if (FAILED(filter->QueryInterface(IID_IPersistStream, &found))) return Missing("IPersistStream", error);
+        persist = static_cast<IPersistStream*>(found);
+        return true;
+    }
+
+    static bool Missing(const char* name, std::string& error)
+    {
+        error = std::string("the plug-in does not offer ") + name;
+        return false;
+    }
+};
+
+class Run {
+public:
+    Run(const HostOptions& options, std::FILE* out, std::FILE* err) : options(options), out(out), err(err) {}
+
+    int Execute()
+    {
+        if (!LoadPlugin() || !ReadCatalog()) return Fail();
+        if (options.list) {
+            std::fputs(catalog.Listing().c_str(), out);
+            return 0;
+        }
+        if (!ApplySettings()) return Fail();
+        if (!options.presetOut.empty() && !SavePreset(plugin.persist, options.presetOut, error)) return Fail();
+        if (options.output.empty()) return 0;  // only a preset was asked for
+        if (!OpenInput() || !ChooseOutput() || !ReadAutomation() || !Render()) return Fail();
+        if (!options.quiet) Report();
+        return 0;
+    }
+
+private:
+    int Fail()
+    {
+        std::fprintf(err, "corvane-host: %s\n", error.c_str());
+        return 1;
+    }
+
+    bool LoadPlugin()
+    {
+        const HRESULT hr = options.library.empty() ? loader.CreateByClassId(&plugin.filter, error)
+                                                   : loader.CreateFromLibrary(options.library, &plugin.filter, error);
+        return SUCCEEDED(hr) && plugin.Query(error);
+    }
+
+    bool ReadCatalog() { return SUCCEEDED(ParamCatalog::Read(plugin.info, catalog, error)); }
+
+    // Preset first, then the settings in the order given, so that --set refines a preset.
+    bool ApplySettings()
+    {
+        if (!options.presetIn.empty() && !LoadPreset(plugin.persist, options.presetIn, error)) return false;
+        for (const std::string& text : options.settings) {
+            const ParamDescription* param = nullptr;
+            float value = 0.0f;
+            if (!ParseSetting(text, catalog, &param, &value, error)) return false;
+            if (value < param->minimum || value > param->maximum)
+                std::fprintf(err, "corvane-host: note: %s=%g is outside its range %g to %g\n", param->label.c_str(),
+                             double(value), double(param->minimum), double(param->maximum));
+            const HRESULT hr = plugin.params->SetParam(param->index, value);
+            if (FAILED(hr)) {
+                error = "setting " + param->label + " failed (" + HresultText(hr) + ")";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool OpenInput()
+    {
+        if (options.demo) {
+            reader = std::make_unique<TestSignal>();
+            inputName = "built-in test signal";
+        } else {
+            reader = OpenAudioReader(options.input, error);
+            inputName = options.input;
+            if (reader == nullptr) return false;
+        }
+        const AudioInfo& info = reader->Info();
+        if (info.channels < 1 || info.channels > 2) {
+            error = inputName + ": " + std::to_string(info.channels) +
+                    " channels; Corvane takes mono or stereo audio";
+            return false;
+        }
+        if (info.sampleRate < lowestRate) {
+            error = inputName + ": a sample rate of " + std::to_string(info.sampleRate) + " Hz is too low";
+            return false;
+        }
+        return true;
+    }
+
+    bool ChooseOutput()
+    {
+        container = ContainerOf(options.output);
+        if (!CanWriteContainer(container)) {
+            error = options.output + ": cannot write " + (container.empty() ? "files without an extension" :
+                                                          "." + container + " files");
+            return false;
+        }
+        encoding = options.encoding;
+        if (!ContainerHolds(container, encoding)) {
+            if (options.encodingGiven) {
+                error = "." + container + " files cannot hold 32-bit float samples; use --bits 16 or 24";
+                return false;
+            }
+            encoding = SampleEncoding::Pcm24;
+        }
+        return true;
+    }
+
+    bool ReadAutomation()
+    {
+        std::string text;
+        std::string source = "built-in automation";
+        if (!options.automationFile.empty()) {
+            source = options.automationFile;
+            if (!ReadWholeFile(options.automationFile, largestAutomationFile, text, error)) return false;
+        } else if (options.demo) {
+            text = TestSignal::Automation();
+        } else {
+            return true;
+        }
+        AutomationParse parsed = ParseAutomation(text, catalog);
+        if (!parsed.ok) {
+            error = source + ": " + parsed.error;
+            return false;
+        }
+        automation = std::move(parsed.segments);
+        automationSource = source;
+        return true;
+    }
+
+    // The envelopes go in after the connection, which gives the plug-in the sample rate
+    // their times are converted with.
+    bool SendAutomation()
+    {
+        for (AutomationSegment& segment : automation) {
+            const HRESULT hr = plugin.params->AddEnvelope(segment.param, 1, &segment.segment);
+            if (FAILED(hr)) {
+                error = automationSource + ": line " + std::to_string(segment.line) + ": the plug-in refused the segment (" +
+                        HresultText(hr) + ")";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Render()
+    {
+        const AudioInfo& info = reader->Info();
+        PendingFile pending(options.output);
+        std::unique_ptr<AudioWriter> writer =
+            CreateAudioWriter(pending.TempPath(), container, info.channels, info.sampleRate, encoding, error);
+        if (writer == nullptr) return false;
+
+        inStats = std::make_unique<SignalStats>(info.channels);
+        outStats = std::make_unique<SignalStats>(info.channels);
+        std::string writeError;
+        auto consume = [&](const float* frames, LONG frameCount) -> HRESULT {
+            outStats->Add(frames, frameCount);
+            if (writer->Write(frames, frameCount)) return S_OK;
+            writeError = options.output + ": " + writer->Error();
+            return E_FAIL;
+        };
+
+        const auto started = std::chrono::steady_clock::now();
+        {
+            RenderGraph graph(plugin.filter);
+            if (!graph.Connect(info.channels, info.sampleRate, options.blockFrames, consume, error)) return false;
+            if (!SendAutomation() || !graph.Start(error)) return false;
+            std::vector<float> block(std::size_t(options.blockFrames) * std::size_t(info.channels));
+            ProgressBar progress(err, info.frames, info.sampleRate);
+            for (;;) {
+                const std::int64_t got = reader->Read(block.data(), options.blockFrames);
+                if (got < 0) {
+                    error = inputName + ": " + reader->Error();
+                    return false;
+                }
+                if (got == 0) break;
+                inStats->Add(block.data(), got);
+                if (!graph.Send(block.data(), LONG(got), error)) {
+                    if (!writeError.empty()) error = writeError;
+                    return false;
+                }
+                progress.Update(inStats->Frames());
+            }
+            progress.Finish();
+            if (!graph.Finish(error)) return false;
+            graph.Stop();
+        }
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (outStats->Frames() != inStats->Frames()) {
+            error = "the plug-in gave back " + std::to_string(outStats->Frames()) + " of " +
+                    std::to_string(inStats->Frames()) + " frames";
+            return false;
+        }
+        if (!writer->Close()) {
+            error = options.output + ": " + writer->Error();
+            return false;
+        }
+        return pending.Commit(error);
+    }
+
+    void Report()
+    {
+        const AudioInfo& info = reader->Info();
+        const double seconds = double(inStats->Frames()) / info.sampleRate;
+        std::fprintf(out, "input   %s: %d channel%s at %d Hz\n", inputName.c_str(), info.channels,
+                     info.channels == 1 ? "" : "s", info.sampleRate);
+        std::fprintf(out, "output  %s\n", options.output.c_str());
+        std::fprintf(out, "frames  %lld (%.3f s)\n", static_cast<long long>(inStats->Frames()), seconds);
+        if (!automation.empty())
+            std::fprintf(out, "automation  %zu segment%s from %s\n", automation.size(),
+                         automation.size() == 1 ? "" : "s", automationSource.c_str());
+        static const char* const names[] = {"left", "right"};
+        for (int channel = 0; channel < info.channels; ++channel) {
+            const char* name = info.channels == 1 ? "mono" : names[channel];
+            std::fprintf(out, "%-5s   in:  peak %-12s rms %-12s  out: peak %-12s rms %s\n", name,
+                         SignalStats::Decibels(inStats->Peak(channel)).c_str(),
+                         SignalStats::Decibels(inStats->Rms(channel)).c_str(),
+                         SignalStats::Decibels(outStats->Peak(channel)).c_str(),
+                         SignalStats::Decibels(outStats->Rms(channel)).c_str());
+        }
+        std::fprintf(out, "time    %.3f s", elapsed);
+        if (elapsed > 0.0) std::fprintf(out, " (%.0f x real time)", seconds / elapsed);
+        std::fprintf(out, "\n");
+    }
+
+    const HostOptions& options;
+    std::FILE* out;
+    std::FILE* err;
+    std::string error;
+    PluginLoader loader;  // declared before the interfaces: unloads after they are released
+    PluginInterfaces plugin;
+    ParamCatalog catalog;
+    std::unique_ptr<AudioReader> reader;
+    std::string inputName;
+    std::string container;
+    SampleEncoding encoding = SampleEncoding::Float32;
+    std::vector<AutomationSegment> automation;
+    std::string automationSource;
+    std::unique_ptr<SignalStats> inStats;
+    std::unique_ptr<SignalStats> outStats;
+    double elapsed = 0.0;
+};
+
+} // namespace
+
+int RunHost(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(args, options, error)) {
+        std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(HostHelp(program).c_str(), out);
+        return 0;
+    }
+    return Run(options, out, err).Execute();
+}
