@@ -1,0 +1,153 @@
+// A host's busiest moment, bounded by a count of rounds: a streaming thread renders
+// through a connected filter while a host thread edits envelopes and values, a panel
+// thread captures and changes values, and a control thread saves, loads, pauses and runs.
+#include "automation/ParamAutomation.h"
+#include "engine/ParamTable.h"
+#include "filter/CrossFeedFilter.h"
+#include "platform/hostext.h"
+#include "support/CrossFeedChain.h"
+#include "support/MemoryStream.h"
+#include "support/StreamingTest.h"
+#include "support/WaveTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Rounds each helper thread does; the streaming thread renders until they are all done.
+constexpr int hostRounds = 3000;
+constexpr int panelRounds = 3000;
+constexpr int controlRounds = 300;
+// Frames per rendered buffer: a few change points fall into most buffers at 44.1 kHz.
+constexpr int framesPerBuffer = 2048;
+
+// A finite value inside the display range of a parameter slot.
+MP_DATA ValueInRange(DWORD slot, std::mt19937& random)
+{
+    const MP_PARAMINFO& info = ParamTableRow(slot).info;
+    std::uniform_real_distribution<float> share(0.0f, 1.0f);
+    return info.mpdMinValue + share(random) * (info.mpdMaxValue - info.mpdMinValue);
+}
+
+// Interleaved stereo with finite values, different on each side.
+std::vector<float> FiniteStereo(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> samples(2 * framesPerBuffer);
+    for (float& sample : samples) sample = value(random);
+    return samples;
+}
+
+class ConcurrencyStressTest : public StreamingTest {};
+
+TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFiniteAudio)
+{
+    CrossFeedChain chain;
+    ASSERT_EQ(S_OK, chain.ConnectInput(WaveType(2)));
+    ASSERT_EQ(S_OK, chain.ConnectOutput(nullptr));
+    ASSERT_EQ(S_OK, chain.Run());
+
+    IMediaParams* params = QueryAs<IMediaParams>(chain.FilterInterface(), IID_IMediaParams);
+    IParamUiCallback* panel = QueryAs<IParamUiCallback>(chain.FilterInterface(), IID_IParamUiCallback);
+    IPersistStream* persist = QueryAs<IPersistStream>(chain.FilterInterface(), IID_IPersistStream);
+    ASSERT_NE(nullptr, params);
+    ASSERT_NE(nullptr, panel);
+    ASSERT_NE(nullptr, persist);
+
+    std::atomic<int> helpersRunning{3};
+    std::atomic<long> renderedBuffers{0};
+    std::atomic<long> nonFinite{0};
+
+    // Streaming: renders and checks every output sample; the sink is only ever
+    // touched from this thread, since Receive delivers downstream synchronously.
+    std::thread streaming([&] {
+        CoInitialize(nullptr);
+        std::mt19937 random(1);
+        REFERENCE_TIME start = 0;
+        while (helpersRunning.load() > 0 || renderedBuffers.load() < 50) {
+            const std::vector<float> input = FiniteStereo(random);
+            if (chain.Push(input, &start) == S_OK) ++renderedBuffers;
+            start += framesPerBuffer * 10000000LL / 44100;
+            for (float sample : chain.sink->audio) {
+                if (!std::isfinite(sample)) ++nonFinite;
+            }
+            chain.sink->audio.clear();
+            chain.sink->samples.clear();
+            chain.sink->events.clear();
+        }
+        CoUninitialize();
+    });
+
+    // Host: envelopes ahead of and behind the stream, flushes, values set and read.
+    std::thread host([&] {
+        std::mt19937 random(2);
+        for (int round = 0; round < hostRounds; ++round) {
+            const DWORD slot = random() % paramCount;
+            const REFERENCE_TIME begin = static_cast<REFERENCE_TIME>(random() % 50000000);
+            MP_ENVELOPE_SEGMENT segments[2] = {
+                {begin, begin + 200000, ValueInRange(slot, random), ValueInRange(slot, random), MP_CURVE_LINEAR,
+                 MPF_ENVLP_STANDARD},
+                {begin + 200000, begin + 900000, ValueInRange(slot, random), ValueInRange(slot, random),
+                 static_cast<MP_CURVE_TYPE>(1 << (random() % 5)), MPF_ENVLP_STANDARD},
+            };
+            params->AddEnvelope(slot, 2, segments);
+            if (round % 7 == 0) params->FlushEnvelope(slot, 0, begin + 500000);
+            if (round % 13 == 0) params->FlushEnvelope(0xFFFFFFFF, 0, 0x7FFFFFFFFFFFFFFFLL);
+            params->SetParam(slot, ValueInRange(slot, random));
+            MP_DATA value = 0.0f;
+            params->GetParam(slot, &value);
+        }
+        --helpersRunning;
+    });
+
+    // Panel: drags of the linked gains and pans, each bracketed by its capture.
+    std::thread panelThread([&] {
+        std::mt19937 random(3);
+        for (int round = 0; round < panelRounds; ++round) {
+            DWORD indices[2] = {static_cast<DWORD>(paramGainR + random() % 4), paramXGain};
+            float values[2] = {ValueInRange(indices[0], random), ValueInRange(paramXGain, random)};
+            panel->OnCaptureBegin(indices, 2);
+            panel->OnValuesChanged(indices, 2, values);
+            panel->OnCaptureEnd(indices, 2);
+        }
+        --helpersRunning;
+    });
+
+    // Control: settings round trips and state changes between paused and running.
+    std::thread control([&] {
+        for (int round = 0; round < controlRounds; ++round) {
+            MemoryStream stream;
+            if (persist->Save(&stream, TRUE) == S_OK) {
+                stream.Rewind();
+                persist->Load(&stream);
+            }
+            if (round % 2 == 0) {
+                chain.filter->Pause();
+            } else {
+                chain.filter->Run(0);
+            }
+        }
+        chain.filter->Run(0);
+        --helpersRunning;
+    });
+
+    host.join();
+    panelThread.join();
+    control.join();
+    streaming.join();
+
+    EXPECT_GE(renderedBuffers.load(), 50);
+    EXPECT_EQ(0, nonFinite.load()) << "every sample rendered from finite inputs and values is finite";
+
+    persist->Release();
+    panel->Release();
+    params->Release();
+}
+
+} // namespace
