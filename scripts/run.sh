@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: sets up, builds the native flavour and shows it at work.
+# The main job: sets up, builds the native flavour and renders a demonstration file
+# through the plug-in with the host program.
 #
 #   scripts/run.sh
 #
@@ -21,14 +22,20 @@ setup() {
 build_native() {
     say "build: native flavour in $build"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-    cmake --build "$build" -j "$jobs"
+    cmake --build "$build" -j "$jobs" --target corvane_host regsvr Brivo
 }
 
-# What the job shows. For now: the native tests, which drive the plug-in's parts directly.
-# Once host/ builds its program, this step renders audio files through the plug-in with it.
+# What the job shows: the plug-in registered in a registry of the demo's own, then the
+# host loading it by class id and rendering its built-in stereo test signal, with a short
+# automation, to a file, and printing its report.
 show() {
-    say "show: the native tests"
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure
+    local demo=$out/demo
+    mkdir -p "$demo"
+    export CORVANE_REGISTRY=$demo/registry.txt
+    say "show: register $build/module/libBrivo.so"
+    "$build/platform/regsvr" /s "$build/module/libBrivo.so"
+    say "show: render the built-in test signal to $demo/corvane-demo.wav"
+    "$build/host/corvane-host" --demo "$demo/corvane-demo.wav"
 }
 
 setup

@@ -1,0 +1,70 @@
+// Settings given as LABEL=VALUE, found by label in the plug-in's descriptions.
+#include "host/ParamCatalog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ParamCatalog Catalog()
+{
+    std::vector<ParamDescription> params(2);
+    params[0].index = 1;
+    params[0].label = "GainR";
+    params[1].index = 3;
+    params[1].label = "PanR";
+    return ParamCatalog(params);
+}
+
+TEST(ParamCatalog, FindsParametersByLabelWhateverTheCase)
+{
+    const ParamCatalog catalog = Catalog();
+    ASSERT_NE(catalog.Find("panr"), nullptr);
+    EXPECT_EQ(catalog.Find("PANR")->index, 3u);
+    EXPECT_EQ(catalog.Find("Pan"), nullptr);
+    EXPECT_EQ(catalog.Find(""), nullptr);
+    EXPECT_EQ(catalog.Labels(), "GainR, PanR");
+}
+
+TEST(ParamCatalog, ParsesSettingsIntoParameterAndDisplayValue)
+{
+    const struct {
+        const char* text;
+        DWORD index;
+        float value;
+    } cases[] = {{"GainR=12", 1, 12.0f}, {"panr=-2.5", 3, -2.5f}, {"PanR=1e1", 3, 10.0f}, {"GainR=30", 1, 30.0f}};
+    const ParamCatalog catalog = Catalog();
+    for (const auto& c : cases) {
+        const ParamDescription* param = nullptr;
+        float value = 0.0f;
+        std::string error;
+        ASSERT_TRUE(ParseSetting(c.text, catalog, &param, &value, error)) << c.text << ": " << error;
+        EXPECT_EQ(param->index, c.index) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(ParamCatalog, RefusesMalformedSettingsWithAReason)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"GainR", "'GainR' is not LABEL=VALUE"},
+        {"Gain=3", "unknown parameter 'Gain' (parameters: GainR, PanR)"},
+        {"GainR=", "'' is not a number (for GainR)"},
+        {"GainR= 3", "' 3' is not a number (for GainR)"},
+        {"GainR=3dB", "'3dB' is not a number (for GainR)"},
+        {"GainR=nan", "'nan' is not a number (for GainR)"},
+        {"GainR=1e300", "'1e300' is not a number (for GainR)"},
+    };
+    for (const auto& c : cases) {
+        const ParamDescription* param = nullptr;
+        float value = 0.0f;
+        std::string error;
+        EXPECT_FALSE(ParseSetting(c.text, Catalog(), &param, &value, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(param, nullptr) << c.text;
+    }
+}
+
+} // namespace

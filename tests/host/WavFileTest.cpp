@@ -1,0 +1,159 @@
+// The small WAV reader and writer the Windows host uses: round trips, sample formats,
+// headers it refuses and files cut short.
+#include "host/WavReader.h"
+#include "host/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WavFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = (fs::temp_directory_path() /
+                ("corvane-wav-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav"))
+                   .string();
+    }
+    void TearDown() override { fs::remove(path); }
+
+    void WriteBytes(const std::vector<unsigned char>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    std::vector<float> ReadAll(int* channels = nullptr, int* rate = nullptr)
+    {
+        std::string error;
+        std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
+        EXPECT_NE(reader, nullptr) << error;
+        if (reader == nullptr) return {};
+        if (channels != nullptr) *channels = reader->Info().channels;
+        if (rate != nullptr) *rate = reader->Info().sampleRate;
+        std::vector<float> samples(64 * std::size_t(reader->Info().channels));
+        const std::int64_t got = reader->Read(samples.data(), 64);
+        samples.resize(std::size_t(got) * std::size_t(reader->Info().channels));
+        return samples;
+    }
+
+    std::string path;
+};
+
+// A 44-byte canonical header for the given format and data size.
+std::vector<unsigned char> Header(unsigned tag, unsigned channels, unsigned rate, unsigned bits, unsigned dataBytes)
+{
+    auto put = [](std::vector<unsigned char>& out, unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    std::vector<unsigned char> h = {'R', 'I', 'F', 'F'};
+    put(h, 36 + dataBytes, 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(h, 16, 4);
+    put(h, tag, 2);
+    put(h, channels, 2);
+    put(h, rate, 4);
+    put(h, rate * channels * bits / 8, 4);
+    put(h, channels * bits / 8, 2);
+    put(h, bits, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    put(h, dataBytes, 4);
+    return h;
+}
+
+TEST_F(WavFile, FloatSamplesGoRoundUnchanged)
+{
+    const std::vector<float> samples = {0.0f, -1.0f, 0.25f, 1.5f, 1e-30f, -0.333333f};
+    std::string error;
+    {
+        std::unique_ptr<WavWriter> writer = WavWriter::Create(path, 2, 44100, SampleEncoding::Float32, error);
+        ASSERT_NE(writer, nullptr) << error;
+        ASSERT_TRUE(writer->Write(samples.data(), 3));
+        ASSERT_TRUE(writer->Close());
+    }
+    EXPECT_EQ(fs::file_size(path), 44u + 6 * 4);
+    int channels = 0, rate = 0;
+    EXPECT_EQ(ReadAll(&channels, &rate), samples);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 44100);
+}
+
+TEST_F(WavFile, IntegerSamplesAreScaledRoundedAndClipped)
+{
+    // 16 bits: full scale 32768. 0.5 -> 16384; 1.0 clips to 32767; -1.0 is -32768;
+    // 0.00002 x 32768 = 0.655 rounds to 1; 2.0 clips to 32767.
+    const std::vector<float> samples = {0.5f, 1.0f, -1.0f, 0.00002f, 2.0f, -2.0f};
+    std::string error;
+    {
+        std::unique_ptr<WavWriter> writer = WavWriter::Create(path, 1, 8000, SampleEncoding::Pcm16, error);
+        ASSERT_NE(writer, nullptr) << error;
+        ASSERT_TRUE(writer->Write(samples.data(), 6));
+        ASSERT_TRUE(writer->Close());
+    }
+    const std::vector<float> expected = {16384 / 32768.0f, 32767 / 32768.0f, -1.0f, 1 / 32768.0f, 32767 / 32768.0f,
+                                         -1.0f};
+    EXPECT_EQ(ReadAll(), expected);
+}
+
+TEST_F(WavFile, ReadsEveryIntegerWidth)
+{
+    const struct {
+        unsigned bits;
+        std::vector<unsigned char> sample;  // one mono sample, little endian
+        float value;
+    } cases[] = {
+        {8, {0xC0}, 0.5f},                      // unsigned: (192 - 128) / 128
+        {16, {0x00, 0xC0}, -0.5f},              // -16384 / 32768
+        {24, {0x00, 0x00, 0x40}, 0.5f},         // 4194304 / 8388608
+        {32, {0x00, 0x00, 0x00, 0x80}, -1.0f},  // -2^31 / 2^31
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = Header(1, 1, 8000, c.bits, unsigned(c.sample.size()));
+        bytes.insert(bytes.end(), c.sample.begin(), c.sample.end());
+        WriteBytes(bytes);
+        EXPECT_EQ(ReadAll(), std::vector<float>{c.value}) << c.bits << " bits";
+    }
+}
+
+TEST_F(WavFile, SkipsOtherChunksAndStopsAtTheLastWholeFrame)
+{
+    std::vector<unsigned char> bytes = Header(3, 2, 48000, 32, 16);
+    // A 3-byte "LIST" chunk (padded to 4) before "data", and data cut after one and a half frames.
+    const std::vector<unsigned char> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    bytes.insert(bytes.begin() + 36, list.begin(), list.end());
+    const float frame[] = {0.5f, -0.25f, 0.75f};
+    const auto* raw = reinterpret_cast<const unsigned char*>(frame);
+    bytes.insert(bytes.end(), raw, raw + sizeof frame);
+    WriteBytes(bytes);
+    EXPECT_EQ(ReadAll(), (std::vector<float>{0.5f, -0.25f}));
+}
+
+TEST_F(WavFile, RefusesFilesItCannotRead)
+{
+    std::vector<unsigned char> noData = Header(1, 2, 44100, 16, 0);
+    noData.resize(36);  // ends after the format chunk
+    const struct {
+        std::vector<unsigned char> bytes;
+        const char* error;
+    } cases[] = {
+        {{'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '!', '!', '!'}, "not a WAV file"},
+        {Header(2, 2, 44100, 4, 0), "unsupported sample format (tag 2, 4 bits)"},
+        {Header(3, 2, 44100, 16, 0), "unsupported sample format (tag 3, 16 bits)"},
+        {Header(1, 0, 44100, 16, 0), "the format description is inconsistent"},
+        {noData, "the file has no audio data"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(c.bytes);
+        std::string error;
+        EXPECT_EQ(WavReader::Open(path, error), nullptr) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+} // namespace
