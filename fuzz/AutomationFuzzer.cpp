@@ -88,8 +88,10 @@ void AddEnvelope(Session& session, RangeWatch& watch, FuzzedDataProvider& input)
     for (MP_ENVELOPE_SEGMENT& segment : segments) {
         segment.rtStart = input.ConsumeBool() ? input.ConsumeIntegral<REFERENCE_TIME>()
                                               : input.ConsumeIntegralInRange<REFERENCE_TIME>(-1000000, 20000000);
-        segment.rtEnd = input.ConsumeBool() ? input.ConsumeIntegral<REFERENCE_TIME>()
-                                            : segment.rtStart + input.ConsumeIntegralInRange<REFERENCE_TIME>(-1000, 5000000);
+        // Near the start (wrapping around at the ends of the range), or anywhere.
+        const auto near = static_cast<std::uint64_t>(segment.rtStart) +
+                          static_cast<std::uint64_t>(input.ConsumeIntegralInRange<REFERENCE_TIME>(-1000, 5000000));
+        segment.rtEnd = input.ConsumeBool() ? input.ConsumeIntegral<REFERENCE_TIME>() : static_cast<REFERENCE_TIME>(near);
         segment.valStart = input.ConsumeBool() ? AnyFloat(input) : input.ConsumeFloatingPointInRange(0.0f, 1.0f);
         segment.valEnd = input.ConsumeBool() ? AnyFloat(input) : input.ConsumeFloatingPointInRange(0.0f, 1.0f);
         segment.iCurve = static_cast<MP_CURVE_TYPE>(input.ConsumeBool() ? input.ConsumeIntegral<int>()
@@ -121,9 +123,9 @@ void PanelCall(Session& session, RangeWatch& watch, FuzzedDataProvider& input)
     switch (input.ConsumeIntegralInRange(0, 2)) {
     case 0: session.panel->OnCaptureBegin(indexList, count); break;
     case 1:
-        if (session.panel->OnValuesChanged(indexList, count, values.data()) == S_OK) {
-            for (DWORD i = 0; i < count; ++i) watch.Note(indices[i], values[i]);
-        }
+        // Values are applied in order up to the first index refused; those before it stay.
+        session.panel->OnValuesChanged(indexList, count, values.data());
+        for (DWORD i = 0; i < count && indices[i] < paramSlotCount; ++i) watch.Note(indices[i], values[i]);
         break;
     default: session.panel->OnCaptureEnd(indexList, count); break;
     }

@@ -7,6 +7,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -20,7 +21,7 @@ GUID AnyGuid(FuzzedDataProvider& input, const GUID& likely, const GUID& alternat
         GUID guid;
         const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(sizeof guid);
         std::memset(&guid, 0, sizeof guid);
-        std::memcpy(&guid, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(&guid, bytes.data(), bytes.size());
         return guid;
     }
     case 1: return alternative;
@@ -47,14 +48,14 @@ AM_MEDIA_TYPE AnyType(FuzzedDataProvider& input, std::vector<BYTE>& block)
     format.nChannels = input.ConsumeBool() ? input.ConsumeIntegralInRange<WORD>(1, 2) : input.ConsumeIntegral<WORD>();
     format.nSamplesPerSec = input.ConsumeBool() ? 44100 : input.ConsumeIntegral<DWORD>();
     format.wBitsPerSample = input.ConsumeBool() ? (isFloat ? 32 : 16) : input.ConsumeIntegral<WORD>();
-    format.nBlockAlign = input.ConsumeBool() ? static_cast<WORD>(format.nChannels * format.wBitsPerSample / 8)
+    format.nBlockAlign = input.ConsumeBool() ? static_cast<WORD>(static_cast<unsigned>(format.nChannels) * format.wBitsPerSample / 8)
                                              : input.ConsumeIntegral<WORD>();
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     format.cbSize = input.ConsumeIntegral<WORD>();
 
     const std::size_t blockSize = input.ConsumeBool() ? sizeof format : input.ConsumeIntegralInRange<std::size_t>(0, 64);
     block.assign(blockSize, 0);
-    std::memcpy(block.data(), &format, std::min(blockSize, sizeof format));
+    if (blockSize > 0) std::memcpy(block.data(), &format, std::min(blockSize, sizeof format));
     type.cbFormat = static_cast<ULONG>(blockSize);
     type.pbFormat = blockSize > 0 || input.ConsumeBool() ? block.data() : nullptr;
     // A host may also claim a block it did not give.

@@ -16,9 +16,9 @@ logs=$out/logs
 
 # The stages, in the order they run. To add one, write a stage_<name> function below that
 # calls note/fail, and list its name here.
-all_stages=(native clang win64 win32 windows_binaries)
+all_stages=(native clang asan tsan fuzz win64 win32 windows_binaries)
 
-# Exports every Windows library must have, undecorated (no @N on 32-bit), checked when it is built.
+# The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
 declare -A required_exports=(
     [Brivo.dll]="DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer"
 )
@@ -94,6 +94,83 @@ stage_clang() {
     fi
 }
 
+# Sanitizer builds use clang. Every finding stops the program with a failure: nothing
+# recovers, and leaks are reported at exit.
+sanitizer_options() {
+    export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+}
+
+# configure_sanitized <flavour> <sanitizer flags> [cmake arguments...]
+configure_sanitized() {
+    local flavour=$1 flags="$2 -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    shift 2
+    say "$flavour: configure in $out/$flavour"
+    logged "$flavour-configure" cmake -S "$root" -B "$out/$flavour" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        "-DCMAKE_C_FLAGS=-O1 $flags" "-DCMAKE_CXX_FLAGS=-O1 $flags" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "$@"
+}
+
+# Every native test under AddressSanitizer and UndefinedBehaviorSanitizer with leak
+# checking. The same build carries libFuzzer's coverage instrumentation and the fuzz
+# targets, which the fuzz stage runs.
+stage_asan() {
+    sanitizer_options
+    if configure_sanitized asan "-fsanitize=address,undefined,fuzzer-no-link" -DBRIVO_BUILD_FUZZ=ON &&
+        logged asan-build cmake --build "$out/asan" -j "$jobs"; then
+        run_tests asan
+    else
+        fail "asan build FAILED"
+    fi
+}
+
+# The concurrency tests (tests/stress) under ThreadSanitizer; only they are built.
+stage_tsan() {
+    sanitizer_options
+    local programs=(Stress_ConcurrencyStressTest) program bad=0
+    if configure_sanitized tsan "-fsanitize=thread" &&
+        logged tsan-build cmake --build "$out/tsan" -j "$jobs" --target "${programs[@]}"; then
+        for program in "${programs[@]}"; do
+            say "tsan: $program"
+            logged "tsan-$program" "$out/tsan/tests/stress/$program" || bad=$((bad + 1))
+        done
+        if [[ $bad -eq 0 ]]; then note "tsan ${#programs[@]}/${#programs[@]}"; else fail "tsan $bad FAILED"; fi
+    else
+        fail "tsan build FAILED"
+    fi
+}
+
+# A bounded run of each fuzz target of the asan build (BRIVO_FUZZ_SECONDS each, 15 by
+# default), starting from its seed corpus in fuzz/corpus. New inputs go to out/fuzz, never
+# into the repository; a crash input is kept there too. scripts/fuzz.sh runs them for longer.
+stage_fuzz() {
+    sanitizer_options
+    local seconds=${BRIVO_FUZZ_SECONDS:-15} target name bad=0 runs=() executions
+    local targets=("$out"/asan/fuzz/*Fuzzer)
+    if [[ ! -x ${targets[0]} ]]; then
+        fail "fuzz: no fuzz targets (run the asan stage first)"
+        return
+    fi
+    for target in "${targets[@]}"; do
+        name=$(basename "$target")
+        mkdir -p "$out/fuzz/$name"
+        say "fuzz: $name for $seconds s"
+        if logged "fuzz-$name" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$out/fuzz/$name-" "$out/fuzz/$name" "$root/fuzz/corpus/$name"; then
+            executions=$(grep -oE 'Done [0-9]+ runs' "$logs/fuzz-$name.log" | grep -oE '[0-9]+')
+            echo "-- $name: ${executions:-?} executions"
+            runs+=("$name ${executions:-?}")
+        else
+            bad=$((bad + 1))
+        fi
+    done
+    local joined
+    joined=$(printf '%s, ' "${runs[@]}")
+    if [[ $bad -eq 0 ]]; then note "fuzz ${#targets[@]}/${#targets[@]} (${joined%, } runs)"; else fail "fuzz $bad FAILED"; fi
+}
+
 # Test programs run under Wine through scripts/wine-emulator.sh; Wine failing to start fails the stage.
 stage_win64() {
     if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"; then
@@ -139,19 +216,20 @@ check_pe() {
 
 # check_exports <flavour> <objdump>: libraries named in required_exports export their names undecorated.
 check_exports() {
-    local flavour=$1 objdump=$2 library path name bad=0
+    local flavour=$1 objdump=$2 library path bad=0
     for library in "${!required_exports[@]}"; do
         path=$(windows_binaries "$flavour" | grep -F "/$library" | head -n 1)
         [[ -n $path ]] || continue
-        local table
-        table=$("$objdump" -p "$path")
-        for name in ${required_exports[$library]}; do
-            if ! grep -qE "^[[:space:]]*\[[[:space:]]*[0-9]+\] $name\$" <<<"$table"; then
-                echo "-- $path does not export $name undecorated"
-                bad=$((bad + 1))
-            fi
-        done
-        [[ $bad -ne 0 ]] || echo "-- $flavour: $library exports ${required_exports[$library]}"
+        # The names of the export table, sorted: they must be the listed ones and no others.
+        local listed expected
+        listed=$("$objdump" -p "$path" | sed -nE '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]+\] ([^[:space:]]+)$/\1/p' | sort)
+        expected=$(tr ' ' '\n' <<<"${required_exports[$library]}" | sort)
+        if [[ $listed != "$expected" ]]; then
+            echo "-- $path exports [$(echo $listed)], not exactly [$(echo $expected)] undecorated"
+            bad=$((bad + 1))
+        else
+            echo "-- $flavour: $library exports exactly ${required_exports[$library]}"
+        fi
     done
     [[ $bad -eq 0 ]]
 }
