@@ -17,7 +17,11 @@ typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFunction)();
 #ifdef _WIN32
 void* OpenLibrary(const std::string& path, std::string& error)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    // The loader wants backslashes in a path.
+    std::string windowsPath = path;
+    for (char& c : windowsPath)
+        if (c == '/') c = '\\';
+    HMODULE module = LoadLibraryA(windowsPath.c_str());
     if (module == nullptr) error = path + ": cannot load the library (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(module);
 }

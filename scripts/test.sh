@@ -16,7 +16,7 @@ logs=$out/logs
 
 # The stages, in the order they run. To add one, write a stage_<name> function below that
 # calls note/fail, and list its name here.
-all_stages=(native clang asan tsan fuzz win64 win32 windows_binaries)
+all_stages=(native clang asan tsan fuzz win64 host_parity win32 windows_binaries)
 
 # The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
 declare -A required_exports=(
@@ -177,6 +177,37 @@ stage_win64() {
         run_tests win64
     else
         fail "win64 build FAILED"
+    fi
+}
+
+# The win64 host under Wine renders the same file to the same samples as the native host
+# (both load their plug-in library from its path). Needs the native and win64 builds.
+stage_host_parity() {
+    local dir=$out/host-parity native_host=$out/native/host/corvane-host windows_host=$out/win64/host/CorvaneHost.exe
+    if [[ ! -x $native_host || ! -f $windows_host ]]; then
+        fail "host parity: no hosts (run the native and win64 stages first)"
+        return
+    fi
+    say "host parity: native and win64 hosts render the same file"
+    rm -rf "$dir" && mkdir -p "$dir"
+    if ! logged host-parity-input sox -n -r 44100 -c 2 -b 32 -e floating-point "$dir/in.wav" \
+            synth 3 sine 440 sine 997 gain -3 ||
+        ! printf 'PanL 0.5 2.5 10 40 linear\nGainR 1 2 10 15 square\n' >"$dir/moves.txt" ||
+        ! logged host-parity-native "$native_host" --library "$out/native/module/libBrivo.so" \
+            --automation "$dir/moves.txt" --set PanR=35 "$dir/in.wav" "$dir/native.wav" ||
+        ! (cd "$out/win64" && BRIVO_WINEPREFIX=$out/win64/wineprefix logged host-parity-win64 \
+            "$root/scripts/wine-emulator.sh" host/CorvaneHost.exe --library module/Brivo.dll \
+            --automation ../host-parity/moves.txt --set PanR=35 ../host-parity/in.wav ../host-parity/win64.wav); then
+        fail "host parity FAILED"
+        return
+    fi
+    # The Windows host writes a 44-byte header before the samples; both files end with them.
+    local data=$(( $(stat -c %s "$dir/win64.wav") - 44 ))
+    if [[ $data -gt 0 ]] && cmp <(tail -c "$data" "$dir/native.wav") <(tail -c "$data" "$dir/win64.wav") &&
+        [[ $(stat -c %s "$dir/native.wav") -ge $data ]]; then
+        note "host parity $((data / 8)) frames"
+    else
+        fail "host parity FAILED: the samples differ"
     fi
 }
 
