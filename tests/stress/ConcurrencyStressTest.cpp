@@ -20,10 +20,10 @@
 
 namespace {
 
-// Rounds each helper thread does; the streaming thread renders until they are all done.
-constexpr int hostRounds = 3000;
-constexpr int panelRounds = 3000;
-constexpr int controlRounds = 300;
+// Buffers the streaming thread renders; the other threads keep going until it is done,
+// and each does at least a few rounds even on a machine where streaming runs ahead.
+constexpr int buffersToRender = 200;
+constexpr int leastRounds = 20;
 // Frames per rendered buffer: a few change points fall into most buffers at 44.1 kHz.
 constexpr int framesPerBuffer = 2048;
 
@@ -60,9 +60,10 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
     ASSERT_NE(nullptr, panel);
     ASSERT_NE(nullptr, persist);
 
-    std::atomic<int> helpersRunning{3};
+    std::atomic<bool> streamingDone{false};
     std::atomic<long> renderedBuffers{0};
     std::atomic<long> nonFinite{0};
+    const auto keepGoing = [&](int round) { return round < leastRounds || !streamingDone.load(); };
 
     // Streaming: renders and checks every output sample; the sink is only ever
     // touched from this thread, since Receive delivers downstream synchronously.
@@ -70,7 +71,7 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
         CoInitialize(nullptr);
         std::mt19937 random(1);
         REFERENCE_TIME start = 0;
-        while (helpersRunning.load() > 0 || renderedBuffers.load() < 50) {
+        for (int buffer = 0; buffer < buffersToRender; ++buffer) {
             const std::vector<float> input = FiniteStereo(random);
             if (chain.Push(input, &start) == S_OK) ++renderedBuffers;
             start += framesPerBuffer * 10000000LL / 44100;
@@ -81,13 +82,14 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
             chain.sink->samples.clear();
             chain.sink->events.clear();
         }
+        streamingDone = true;
         CoUninitialize();
     });
 
     // Host: envelopes ahead of and behind the stream, flushes, values set and read.
     std::thread host([&] {
         std::mt19937 random(2);
-        for (int round = 0; round < hostRounds; ++round) {
+        for (int round = 0; keepGoing(round); ++round) {
             const DWORD slot = random() % paramCount;
             const REFERENCE_TIME begin = static_cast<REFERENCE_TIME>(random() % 50000000);
             MP_ENVELOPE_SEGMENT segments[2] = {
@@ -103,25 +105,23 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
             MP_DATA value = 0.0f;
             params->GetParam(slot, &value);
         }
-        --helpersRunning;
     });
 
     // Panel: drags of the linked gains and pans, each bracketed by its capture.
     std::thread panelThread([&] {
         std::mt19937 random(3);
-        for (int round = 0; round < panelRounds; ++round) {
+        for (int round = 0; keepGoing(round); ++round) {
             DWORD indices[2] = {static_cast<DWORD>(paramGainR + random() % 4), paramXGain};
             float values[2] = {ValueInRange(indices[0], random), ValueInRange(paramXGain, random)};
             panel->OnCaptureBegin(indices, 2);
             panel->OnValuesChanged(indices, 2, values);
             panel->OnCaptureEnd(indices, 2);
         }
-        --helpersRunning;
     });
 
     // Control: settings round trips and state changes between paused and running.
     std::thread control([&] {
-        for (int round = 0; round < controlRounds; ++round) {
+        for (int round = 0; keepGoing(round); ++round) {
             MemoryStream stream;
             if (persist->Save(&stream, TRUE) == S_OK) {
                 stream.Rewind();
@@ -134,7 +134,6 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
             }
         }
         chain.filter->Run(0);
-        --helpersRunning;
     });
 
     host.join();
@@ -142,7 +141,7 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
     control.join();
     streaming.join();
 
-    EXPECT_GE(renderedBuffers.load(), 50);
+    EXPECT_EQ(buffersToRender, renderedBuffers.load()) << "a filter paused or running takes every buffer";
     EXPECT_EQ(0, nonFinite.load()) << "every sample rendered from finite inputs and values is finite";
 
     persist->Release();
