@@ -2,12 +2,31 @@
 // two outputs by its own pan; and the parameter values as settings data.
 #include "engine/CrossFeedProcessor.h"
 
+// GCC 12's straight-line vectorizer, pairing the left and right halves of a
+// frame, drops the rounding of a double product to float when the float is
+// widened again at once (float(x)·y computed as x·y). The law rounds there, so
+// that pass is off in this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
+
 #include "automation/ParamAutomation.h"
+#include "engine/HeldMix.h"
 #include "engine/ParamTable.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
+
+// The held mix rounds exactly as the frame-by-frame law only where float and
+// double arithmetic is carried out at its own width. On x87 code (32-bit builds
+// without SSE arithmetic) intermediate results keep extended precision for as
+// long as the compiler leaves them in registers, so there the law runs alone.
+constexpr bool heldMixMatchesLaw = FLT_EVAL_METHOD == 0;
 
 constexpr DWORD settingsSlots = paramSlotCount;
 
@@ -36,6 +55,30 @@ Ramp RampOf(ParamEnvelope* envelope, double r)
     ramp.increment = slope * r;
     ramp.step = slopeStep * r * r;
     return ramp;
+}
+
+// True when a weight provably keeps its exact value through a piece of `frames`
+// frames although its ramp moves it (w = float(w ∓ increment), increment += step,
+// after every frame). Over the piece the increment never exceeds the reach below
+// (the factor covers the rounding of up to 2^31 additions); a move of at most a
+// quarter of the spacing to the nearest neighbouring float, taken in double and
+// rounded to float, cannot reach the half-way point and lands on the weight
+// again. A weight of +0 holds only while nothing moves it and no -0 turns up;
+// infinities and NaNs are left to the frame-by-frame loop.
+bool HoldsThroughPiece(float weight, const Ramp& ramp, LONG frames)
+{
+    if (weight == 0.0f) {
+        const auto positiveZero = [](double x) { return x == 0.0 && !std::signbit(x); };
+        return !std::signbit(weight) && positiveZero(ramp.increment) && positiveZero(ramp.step);
+    }
+    if (!std::isfinite(weight)) return false;
+    const float magnitude = std::fabs(weight);
+    const float below = magnitude - std::nextafter(magnitude, 0.0f);
+    const float above = std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude;
+    const double gap = std::min(below, above);
+    const double reach =
+        (std::fabs(ramp.increment) + static_cast<double>(frames) * std::fabs(ramp.step)) * (1.0 + 0x1p-20);
+    return reach <= gap / 4.0;
 }
 
 HRESULT WriteField(IStream* stream, const void* field)
@@ -139,6 +182,14 @@ HRESULT CrossFeedProcessor::Process(LONGLONG, SampleWindow* input, SampleWindow*
 
     const float* src = reinterpret_cast<const float*>(in);
     float* dst = reinterpret_cast<float*>(out);
+    // Away from 0 a weight's per-frame steps are far below its float spacing, so
+    // the usual piece has four weights that hold: it gets the same bits from the
+    // held mix. Anything else goes frame by frame.
+    if (heldMixMatchesLaw && HoldsThroughPiece(gR, rampGR, frames) && HoldsThroughPiece(gL, rampGL, frames) &&
+        HoldsThroughPiece(sR, rampSR, frames) && HoldsThroughPiece(sL, rampSL, frames)) {
+        MixHeld(src, dst, frames, HeldWeights::Of(gL, gR, sL, sR));
+        return S_OK;
+    }
     for (LONG k = 0; k < frames; ++k) {
         const float left = src[2 * k];
         const float right = src[2 * k + 1];

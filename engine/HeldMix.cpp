@@ -1,0 +1,145 @@
+// The cross-feed mix with held weights: plain, SSE2, AVX and AVX-512 forms.
+#include "engine/HeldMix.h"
+
+// GCC 12's straight-line vectorizer, pairing the left and right halves of a
+// frame, drops the rounding of a double product to float when the float is
+// widened again at once (float(x)·y computed as x·y). The law rounds there, so
+// that pass is off in this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
+
+#include <cstdint>
+
+// On x86-64 with GCC or clang the vector forms are compiled for their own
+// instruction sets and chosen by what the processor offers; the shipped code
+// needs nothing beyond SSE2, which every x86-64 processor has.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRIVO_MIX_VECTORS 1
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 warns about the deliberately undefined upper halves inside its own
+// AVX-512 conversion intrinsics.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#else
+#define BRIVO_MIX_VECTORS 0
+#endif
+
+HeldWeights HeldWeights::Of(float gL, float gR, float sL, float sR)
+{
+    return HeldWeights{static_cast<double>(gL) * gL, static_cast<double>(gR) * gR, 1.0 - sL, 1.0 - sR,
+                       static_cast<double>(sL), static_cast<double>(sR)};
+}
+
+namespace {
+
+void MixHeldPlain(const float* src, float* dst, LONG frames, const HeldWeights& w)
+{
+    for (LONG k = 0; k < frames; ++k) {
+        const float left = src[2 * k];
+        const float right = src[2 * k + 1];
+        const float tL = static_cast<float>(w.gainL2 * left);
+        const float tR = static_cast<float>(w.gainR2 * right);
+        dst[2 * k] = static_cast<float>(w.keepL * tL + w.sendR * tR);
+        dst[2 * k + 1] = static_cast<float>(w.keepR * tR + w.sendL * tL);
+    }
+}
+
+#if BRIVO_MIX_VECTORS
+// The vector forms hold frames as (left, right) pairs of doubles: every product
+// and every rounding to float is the plain form's, lane by lane, and swapping
+// the two lanes of a frame puts tR beside the left output and tL beside the
+// right. Addition and multiplication commute exactly, so the lane order of the
+// operands does not matter. No multiply-add is fused: these targets have no FMA.
+
+void MixHeldSse2(const float* src, float* dst, LONG frames, const HeldWeights& w)
+{
+    const __m128d gain2 = _mm_setr_pd(w.gainL2, w.gainR2);
+    const __m128d keep = _mm_setr_pd(w.keepL, w.keepR);
+    const __m128d send = _mm_setr_pd(w.sendR, w.sendL);
+    LONG k = 0;
+    for (; k + 2 <= frames; k += 2) {
+        const __m128 in = _mm_loadu_ps(src + 2 * k);
+        const __m128d first = _mm_cvtps_pd(in);
+        const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(in, in));
+        const __m128d t1 = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(first, gain2)));
+        const __m128d t2 = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(second, gain2)));
+        const __m128d o1 = _mm_add_pd(_mm_mul_pd(keep, t1), _mm_mul_pd(send, _mm_shuffle_pd(t1, t1, 1)));
+        const __m128d o2 = _mm_add_pd(_mm_mul_pd(keep, t2), _mm_mul_pd(send, _mm_shuffle_pd(t2, t2, 1)));
+        _mm_storeu_ps(dst + 2 * k, _mm_movelh_ps(_mm_cvtpd_ps(o1), _mm_cvtpd_ps(o2)));
+    }
+    MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
+}
+
+__attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LONG frames, const HeldWeights& w)
+{
+    const __m256d gain2 = _mm256_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2);
+    const __m256d keep = _mm256_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR);
+    const __m256d send = _mm256_setr_pd(w.sendR, w.sendL, w.sendR, w.sendL);
+    LONG k = 0;
+    for (; k + 2 <= frames; k += 2) {
+        const __m256d in = _mm256_cvtps_pd(_mm_loadu_ps(src + 2 * k));
+        const __m256d t = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(in, gain2)));
+        const __m256d swapped = _mm256_permute_pd(t, 0x5);
+        const __m256d out = _mm256_add_pd(_mm256_mul_pd(keep, t), _mm256_mul_pd(send, swapped));
+        _mm_storeu_ps(dst + 2 * k, _mm256_cvtpd_ps(out));
+    }
+    MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
+}
+
+__attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* dst, LONG frames,
+                                                      const HeldWeights& w)
+{
+    const __m512d gain2 =
+        _mm512_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2);
+    const __m512d keep = _mm512_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR);
+    const __m512d send = _mm512_setr_pd(w.sendR, w.sendL, w.sendR, w.sendL, w.sendR, w.sendL, w.sendR, w.sendL);
+    LONG k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m512d in = _mm512_cvtps_pd(_mm256_loadu_ps(src + 2 * k));
+        const __m512d t = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(in, gain2)));
+        const __m512d swapped = _mm512_permute_pd(t, 0x55);
+        const __m512d out = _mm512_add_pd(_mm512_mul_pd(keep, t), _mm512_mul_pd(send, swapped));
+        _mm256_storeu_ps(dst + 2 * k, _mm512_cvtpd_ps(out));
+    }
+    MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
+}
+#endif
+
+// The vector forms read a group of frames before writing it; that gives the
+// plain form's bits in place or on separate memory, not on partly shared memory.
+bool SameOrApart(const float* src, const float* dst, LONG frames)
+{
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(src);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(dst);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(frames) * 2 * sizeof(float);
+    return from == to || from + bytes <= to || to + bytes <= from;
+}
+
+} // namespace
+
+int AvailableHeldMixForms(HeldMixForm* forms)
+{
+    int count = 0;
+    forms[count++] = HeldMixForm{"plain", MixHeldPlain};
+#if BRIVO_MIX_VECTORS
+    forms[count++] = HeldMixForm{"sse2", MixHeldSse2};
+    if (__builtin_cpu_supports("avx")) forms[count++] = HeldMixForm{"avx", MixHeldAvx};
+    if (__builtin_cpu_supports("avx512f")) forms[count++] = HeldMixForm{"avx512", MixHeldAvx512};
+#endif
+    return count;
+}
+
+void MixHeld(const float* src, float* dst, LONG frames, const HeldWeights& weights)
+{
+    if (frames <= 0) return;
+#if BRIVO_MIX_VECTORS
+    if (SameOrApart(src, dst, frames)) {
+        if (__builtin_cpu_supports("avx512f")) return MixHeldAvx512(src, dst, frames, weights);
+        if (__builtin_cpu_supports("avx")) return MixHeldAvx(src, dst, frames, weights);
+        return MixHeldSse2(src, dst, frames, weights);
+    }
+#endif
+    MixHeldPlain(src, dst, frames, weights);
+}

@@ -1,0 +1,40 @@
+// The cross-feed mix of a piece whose four weights hold for every frame, in a
+// plain form and in vector forms chosen at run time; all give the same bits.
+#pragma once
+
+#include "platform/com.h"
+
+// The weights of a piece in the forms the mix uses. A float times a float is
+// exact in double, so gL·L·gL rounded to double equals (gL·gL)·L rounded to
+// double: each gain is squared once. 1 − s is formed in double exactly as the
+// frame-by-frame law forms it.
+struct HeldWeights {
+    double gainL2;  // gL·gL
+    double gainR2;  // gR·gR
+    double keepL;   // 1 − sL: the left input's share of the left output
+    double keepR;   // 1 − sR: the right input's share of the right output
+    double sendL;   // sL: the left input's share of the right output
+    double sendR;   // sR: the right input's share of the left output
+
+    static HeldWeights Of(float gL, float gR, float sL, float sR);
+};
+
+// Mixes `frames` interleaved stereo frames from src into dst:
+//     tL = float(gL·gL·L)          tR = float(gR·gR·R)
+//     dst left  = float((1 − sL)·tL + sR·tR)
+//     dst right = float((1 − sR)·tR + sL·tL)      (products and sums in double)
+// src and dst are the same memory or do not overlap. No alignment is needed.
+using HeldMixFunction = void (*)(const float* src, float* dst, LONG frames, const HeldWeights& weights);
+
+struct HeldMixForm {
+    const char* name;
+    HeldMixFunction mix;
+};
+
+// The forms this processor can run, plain first and the widest last; at most 4.
+// Lets tests hold every form against the law. Returns the count.
+int AvailableHeldMixForms(HeldMixForm* forms);
+
+// The widest available form; falls back to the plain one when src and dst
+// overlap without being the same memory. Allocates nothing, takes no lock.
+void MixHeld(const float* src, float* dst, LONG frames, const HeldWeights& weights);

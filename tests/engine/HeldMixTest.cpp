@@ -1,0 +1,82 @@
+// Every form of the held-weight mix that this processor can run gives the bits of
+// the plain cross-feed law with weights that do not move.
+#include "engine/HeldMix.h"
+
+#include "support/CrossFeedLaw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Weights {
+    const char* name;
+    float gL, gR, sL, sR;
+};
+
+// Held weights as Process forms them: gains 2 − Gain, sR = 1 − PanR.
+const Weights weightTable[] = {
+    {"defaults", 1.0f, 1.0f, 0.2f, 1.0f - 0.8f},
+    {"identity mix", 1.0f, 1.0f, 0.0f, 0.0f},
+    {"channels swapped", 1.0f, 1.0f, 1.0f, 1.0f},
+    {"gains at 4 and silence", 2.0f, 0.0f, 0.3f, 0.7f},
+    {"odd weights", 1.7320508f, 0.31622776f, 0.123456789f, 0.987654321f},
+    {"negative gains past the range", -0.25f, -1.5f, 0.5f, 0.5f},
+    {"tiny weights", 1.0e-20f, 3.0e-30f, 1.0e-38f, 1.4e-45f},
+    {"shares outside 0 to 1", 1.25f, 0.75f, -0.5f, 1.5f},
+};
+
+const LONG lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 1000, 4097};
+const LONG byteOffsets[] = {0, 4, 8, 12, 24};
+
+TEST(HeldMixTest, EveryFormMatchesTheLawBitForBitOverWeightsLengthsAndOffsets)
+{
+    HeldMixForm forms[4];
+    const int formCount = AvailableHeldMixForms(forms);
+    ASSERT_GE(formCount, 1);
+    const std::vector<float> audio = TestAudio(2 * 4097 + 16, 7);
+
+    for (int f = 0; f < formCount; ++f) {
+        for (const Weights& w : weightTable) {
+            const LawState law{w.gL, w.gR, w.sL, w.sR, 0, 0, 0, 0, 0, 0, 0, 0};
+            const HeldWeights held = HeldWeights::Of(w.gL, w.gR, w.sL, w.sR);
+            for (const LONG frames : lengths) {
+                for (const LONG offset : byteOffsets) {
+                    SCOPED_TRACE(testing::Message() << forms[f].name << ", " << w.name << ", " << frames
+                                                    << " frames at byte " << offset);
+                    const std::size_t bytes = static_cast<std::size_t>(frames) * 8;
+                    std::vector<unsigned char> expected(bytes + 64), inPlace(bytes + 64), apart(bytes + 64);
+                    std::memcpy(expected.data() + offset, audio.data(), bytes);
+                    std::memcpy(inPlace.data() + offset, audio.data(), bytes);
+                    float* reference = reinterpret_cast<float*>(expected.data() + offset);
+                    ApplyCrossFeedLaw(reference, reference, frames, law);
+
+                    float* same = reinterpret_cast<float*>(inPlace.data() + offset);
+                    forms[f].mix(same, same, frames, held);
+                    EXPECT_EQ(0, std::memcmp(expected.data(), inPlace.data(), expected.size()));
+
+                    forms[f].mix(audio.data(), reinterpret_cast<float*>(apart.data() + offset), frames, held);
+                    EXPECT_EQ(0, std::memcmp(expected.data(), apart.data(), expected.size()));
+                }
+            }
+        }
+    }
+}
+
+TEST(HeldMixTest, OverlappingButShiftedMemoryIsMixedFrameByFrame)
+{
+    // dst one frame ahead of src: each frame reads what the previous frame wrote.
+    const std::vector<float> audio = TestAudio(2 * 37, 11);
+    const LawState law{1.5f, 0.5f, 0.25f, 0.125f, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<float> expected(2 * 38), actual(2 * 38);
+    std::memcpy(expected.data(), audio.data(), audio.size() * sizeof(float));
+    std::memcpy(actual.data(), audio.data(), audio.size() * sizeof(float));
+
+    ApplyCrossFeedLaw(expected.data(), expected.data() + 2, 37, law);
+    MixHeld(actual.data(), actual.data() + 2, 37, HeldWeights::Of(1.5f, 0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
+}
+
+} // namespace
