@@ -135,9 +135,11 @@ HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given
     CritSecLock guard(&lock);
     std::vector<MP_ENVELOPE_SEGMENT> incoming;
     std::vector<MP_ENVELOPE_SEGMENT> merged;
+    std::vector<REFERENCE_TIME> ends;
     try {
         incoming.assign(given, given + count);
         merged.reserve(segments.size() + count);
+        ends.reserve(segments.size() + count);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (const std::length_error&) {
@@ -166,6 +168,8 @@ HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given
 
     merged.erase(std::unique(merged.begin(), merged.end(), SameSegment), merged.end());
     segments.swap(merged);
+    SortEnds(ends);
+    sortedEnds.swap(ends);
     return S_OK;
 }
 
@@ -180,6 +184,7 @@ HRESULT ParamEnvelope::Flush(REFERENCE_TIME start, REFERENCE_TIME end)
                                       return everything || (start < segment.rtEnd && end > segment.rtStart);
                                   }),
                    segments.end());
+    SortEnds(sortedEnds);  // fewer than before: fits the capacity it has
     lastTime = 0;
     Settle();
     return S_OK;
@@ -321,6 +326,22 @@ MP_ENVELOPE_SEGMENT ParamEnvelope::SegmentAt(int index) const
     CritSecLock guard(&lock);
     if (index < 0 || index >= static_cast<int>(segments.size())) return MP_ENVELOPE_SEGMENT{};
     return segments[index];
+}
+
+REFERENCE_TIME ParamEnvelope::SortedEndAt(int index) const
+{
+    CritSecLock guard(&lock);
+    if (index < 0 || index >= static_cast<int>(sortedEnds.size())) return 0;
+    return sortedEnds[index];
+}
+
+// Fills `ends` with the ends of the stored segments in ascending order; it has
+// room for them already, so nothing is allocated.
+void ParamEnvelope::SortEnds(std::vector<REFERENCE_TIME>& ends) const
+{
+    ends.clear();
+    for (const MP_ENVELOPE_SEGMENT& segment : segments) ends.push_back(segment.rtEnd);
+    std::sort(ends.begin(), ends.end());
 }
 
 CRITICAL_SECTION* ParamEnvelope::Lock() const { return &lock; }

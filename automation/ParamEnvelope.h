@@ -69,15 +69,20 @@ public:
     // under it:  CritSecLock guard(envelope.Lock());
     int SegmentCount() const;
     MP_ENVELOPE_SEGMENT SegmentAt(int index) const;  // a zero record for an index out of range
+    // The segments' ends in ascending order (index 0 to SegmentCount() − 1), so
+    // that the ends inside a span can be found by halving; 0 out of range.
+    REFERENCE_TIME SortedEndAt(int index) const;
     CRITICAL_SECTION* Lock() const;
 
 private:
     void Settle();
+    void SortEnds(std::vector<REFERENCE_TIME>& ends) const;
     void EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE_TIME t, LONG sampleRate);
     void StoreEvaluation(double newValue, double newSlope, double newSlopeStep);
 
     ParamDescriptor descriptor;
     std::vector<MP_ENVELOPE_SEGMENT> segments;
+    std::vector<REFERENCE_TIME> sortedEnds;  // rtEnd of every segment, ascending; guarded by the lock
     std::atomic<float> value;
     std::atomic<double> slope;
     std::atomic<double> slopeStep;

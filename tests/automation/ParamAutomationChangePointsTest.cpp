@@ -1,0 +1,137 @@
+// The change points of a span are those of the plain walk over every stored
+// segment, whatever the envelopes hold: overlapping, reversed, duplicated and
+// negative segments, spans at their edges, flushed envelopes and odd rates.
+#include "automation/ParamAutomation.h"
+
+#include "support/FakeAutomationOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr REFERENCE_TIME second = 10000000;
+
+LONGLONG Trunc(double x)
+{
+    if (x >= 9223372036854775808.0) return std::numeric_limits<LONGLONG>::max();
+    if (x <= -9223372036854775808.0) return std::numeric_limits<LONGLONG>::min();
+    return static_cast<LONGLONG>(x);
+}
+
+// Every multiple of the 20 ms step in [start, end) and every segment start and
+// end that converts into it, by looking at each stored segment; sorted.
+std::vector<LONGLONG> PlainChangePoints(ParamAutomation* automation, LONG rate, LONGLONG start, LONGLONG end)
+{
+    std::vector<LONGLONG> points;
+    int total = 0;
+    for (DWORD i = 0; i < 7; ++i) total += automation->Envelope(i)->SegmentCount();
+    if (total == 0) return points;
+    const LONGLONG step = std::max<LONGLONG>(1, static_cast<LONGLONG>(rate * 0.02));
+    const double h = rate / 10000000.0;
+    for (LONGLONG g = (start / step) * step + ((start / step) * step < start ? step : 0); g < end; g += step)
+        points.push_back(g);
+    for (DWORD i = 0; i < 7; ++i) {
+        const ParamEnvelope* envelope = automation->Envelope(i);
+        for (int j = 0; j < envelope->SegmentCount(); ++j) {
+            const MP_ENVELOPE_SEGMENT segment = envelope->SegmentAt(j);
+            const LONGLONG s = Trunc(segment.rtStart * h + 0.5);
+            const LONGLONG e = Trunc(segment.rtEnd * h + 0.5);
+            if (start <= s && s < end) points.push_back(s);
+            if (start <= e && e < end) points.push_back(e);
+        }
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+std::vector<LONGLONG> Collected(ParamAutomation* automation, LONGLONG start, LONGLONG end)
+{
+    std::vector<LONGLONG> points;
+    EXPECT_EQ(S_OK, automation->CollectChangePoints(start, end, points));
+    return points;
+}
+
+TEST(ParamAutomationChangePointsTest, MatchTheWalkOverEverySegmentForRandomEnvelopesAndSpans)
+{
+    const LONG rates[] = {44100, 48000, 96000, 8000, 49, 1};
+    std::mt19937 random(5);
+    const auto between = [&](LONGLONG low, LONGLONG high) {
+        return low + static_cast<LONGLONG>(random() % static_cast<std::uint32_t>(high - low + 1));
+    };
+
+    for (const LONG rate : rates) {
+        SCOPED_TRACE(testing::Message() << rate << " samples per second");
+        FakeAutomationOwner owner;
+        ParamAutomation* automation = owner.Automation();
+        automation->SetSampleRate(rate);
+
+        // Contiguous segments on one parameter, overlapping and reversed ones on
+        // others, with boundaries sharing instants, some before 0.
+        std::vector<MP_ENVELOPE_SEGMENT> contiguous;
+        for (REFERENCE_TIME t = -second; t < 20 * second; t += second / 7)
+            contiguous.push_back(MP_ENVELOPE_SEGMENT{t, t + second / 7, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
+        ASSERT_EQ(S_OK, automation->AddEnvelope(1, static_cast<DWORD>(contiguous.size()), contiguous.data()));
+        for (DWORD index = 2; index < 7; ++index) {
+            std::vector<MP_ENVELOPE_SEGMENT> mixed;
+            for (int j = 0; j < 60; ++j) {
+                const REFERENCE_TIME a = between(-second, 20 * second) / 1000 * 1000;
+                const REFERENCE_TIME b = between(-second, 20 * second);
+                mixed.push_back(MP_ENVELOPE_SEGMENT{a, j % 5 == 0 ? a : b, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
+            }
+            mixed.push_back(mixed.front());  // a duplicate, stored once
+            ASSERT_EQ(S_OK, automation->AddEnvelope(index, static_cast<DWORD>(mixed.size()), mixed.data()));
+        }
+        ASSERT_EQ(S_OK, automation->FlushEnvelope(4, 3 * second, 5 * second));  // takes some out of the middle
+
+        for (int span = 0; span < 300; ++span) {
+            const LONGLONG start = between(-2 * rate, 22 * rate);
+            const LONGLONG end = start + between(0, rate / 2 + 1);
+            SCOPED_TRACE(testing::Message() << "span [" << start << ", " << end << ")");
+            EXPECT_EQ(PlainChangePoints(automation, rate, start, end), Collected(automation, start, end));
+        }
+    }
+}
+
+TEST(ParamAutomationChangePointsTest, BoundariesAtTheEdgesOfTheSpanAndAfterFlushes)
+{
+    FakeAutomationOwner owner;
+    ParamAutomation* automation = owner.Automation();
+    // 1 s to 2 s at 44,100 frames per second: boundaries 44,100 and 88,200.
+    MP_ENVELOPE_SEGMENT segments[] = {{second, 2 * second, 0.0f, 1.0f, MP_CURVE_LINEAR, 0},
+                                      {2 * second, second, 0.0f, 1.0f, MP_CURVE_LINEAR, 0}};
+    ASSERT_EQ(S_OK, automation->AddEnvelope(3, 2, segments));
+
+    // A boundary at start belongs to the span, one at end does not; periodic
+    // points are multiples of 882.
+    EXPECT_EQ((std::vector<LONGLONG>{44100, 44100, 44100, 44982}), Collected(automation, 44100, 45000));
+    EXPECT_EQ((std::vector<LONGLONG>{43218}), Collected(automation, 43000, 44100));
+    EXPECT_EQ((std::vector<LONGLONG>{88200, 88200, 88200}), Collected(automation, 88200, 88201));
+
+    ASSERT_EQ(S_OK, automation->FlushEnvelope(3, 0, 3 * second));  // overlaps both: both go
+    EXPECT_TRUE(Collected(automation, 0, 100000).empty());
+}
+
+TEST(ParamAutomationChangePointsTest, TheListIsSizedForWhatLandsInTheSpanNotForEveryStoredSegment)
+{
+    FakeAutomationOwner owner;
+    ParamAutomation* automation = owner.Automation();
+    std::vector<MP_ENVELOPE_SEGMENT> many;
+    for (REFERENCE_TIME t = 0; t < 10000 * second / 100; t += second / 100)
+        many.push_back(MP_ENVELOPE_SEGMENT{t, t + second / 100, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
+    ASSERT_EQ(S_OK, automation->AddEnvelope(0xFFFFFFFF, static_cast<DWORD>(many.size()), many.data()));
+
+    // 441 frames from 0: boundaries at 0 (start of the first segment) for seven
+    // parameters, and the periodic point 0; 441 (the first end) is not before 441.
+    std::vector<LONGLONG> points;
+    ASSERT_EQ(S_OK, automation->CollectChangePoints(0, 441, points));
+    EXPECT_EQ(std::vector<LONGLONG>(8, 0), points);
+    EXPECT_LT(points.capacity(), 100u);
+}
+
+} // namespace
