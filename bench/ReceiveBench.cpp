@@ -1,0 +1,104 @@
+// Cost of Receive of a 10 ms stereo float sample through a connected filter:
+// without automation, with linear envelopes on all seven parameters, and with
+// 10, 1,000 and 100,000 stored segments per envelope.
+#include "engine/ParamTable.h"
+#include "support/CrossFeedChain.h"
+#include "support/WaveTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr LONG rate = 44100;
+constexpr LONG frames = rate / 100;  // 10 ms
+constexpr REFERENCE_TIME segmentLength = 1000000;  // 100 ms
+constexpr int refreshEvery = 256;
+
+// Display values each parameter's segments alternate between: every weight
+// moves, none comes near 0, bypass stays off.
+struct Travel {
+    DWORD index;
+    float low, high;
+};
+const Travel travels[] = {{paramEnabled, 0.0f, 0.25f}, {paramGainR, 9.0f, 11.0f}, {paramGainL, 11.0f, 9.0f},
+                          {paramPanR, 35.0f, 45.0f},   {paramPanL, 5.0f, 15.0f},  {paramXGain, 0.0f, 1.0f},
+                          {paramXPan, 1.0f, 0.0f}};
+
+// `count` contiguous linear segments of 100 ms on each of the seven parameters.
+void AddEnvelopes(ParamAutomation* automation, int count)
+{
+    for (const Travel& travel : travels) {
+        std::vector<MP_ENVELOPE_SEGMENT> segments;
+        segments.reserve(static_cast<std::size_t>(count));
+        for (int j = 0; j < count; ++j) {
+            const bool rising = j % 2 == 0;
+            segments.push_back(MP_ENVELOPE_SEGMENT{j * segmentLength, (j + 1) * segmentLength,
+                                                   rising ? travel.low : travel.high, rising ? travel.high : travel.low,
+                                                   MP_CURVE_LINEAR, 0});
+        }
+        automation->AddEnvelope(travel.index, static_cast<DWORD>(count), segments.data());
+    }
+}
+
+// Streams the same sample again and again. It is a discontinuity that starts 30 ms
+// into the middle segment, so that every round renders the same span of the
+// envelopes (the position of the next sample is taken from it, not run on).
+void RunReceive(benchmark::State& state, int segmentsPerEnvelope)
+{
+    if (FAILED(CoInitialize(nullptr))) return state.SkipWithError("CoInitialize failed");
+    {
+        CrossFeedChain chain;
+        if (chain.ConnectInput(WaveType(2)) != S_OK || chain.ConnectOutput(nullptr) != S_OK || chain.Pause() != S_OK)
+            return state.SkipWithError("the chain did not connect");
+        chain.filter->Automation()->SetParam(paramEnabled, 0.0f);
+        if (segmentsPerEnvelope > 0) AddEnvelopes(chain.filter->Automation(), segmentsPerEnvelope);
+
+        IMediaSample* sample = nullptr;
+        if (FAILED(chain.source->output.ObtainBuffer(&sample, nullptr, nullptr, 0)))
+            return state.SkipWithError("no buffer");
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        std::vector<float> audio(2 * frames);
+        for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = 0.25f * static_cast<float>((i * 7919) % 1000) / 1000.0f;
+        std::memcpy(data, audio.data(), audio.size() * sizeof(float));
+        sample->SetActualDataLength(frames * 8);
+        REFERENCE_TIME start = (segmentsPerEnvelope / 2) * segmentLength + 300000;
+        REFERENCE_TIME stop = start + 100000;
+        sample->SetTime(&start, &stop);
+        sample->SetDiscontinuity(TRUE);
+
+        IMemInputPin* input = nullptr;
+        chain.InputPin()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+        CaptureSink& sink = *chain.sink;
+        int round = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(input->Receive(sample));
+            sink.audio.clear();  // the sink keeps what it receives; keep it from growing
+            sink.samples.clear();
+            sink.events.clear();
+            if (++round % refreshEvery == 0) {
+                state.PauseTiming();
+                std::memcpy(data, audio.data(), audio.size() * sizeof(float));
+                state.ResumeTiming();
+            }
+        }
+        input->Release();
+        sample->Release();
+        chain.Stop();
+    }
+    CoUninitialize();
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_ReceiveNoAutomation(benchmark::State& state) { RunReceive(state, 0); }
+void BM_ReceiveSegments(benchmark::State& state) { RunReceive(state, static_cast<int>(state.range(0))); }
+
+BENCHMARK(BM_ReceiveNoAutomation);
+BENCHMARK(BM_ReceiveSegments)->Arg(10)->Arg(1000)->Arg(100000);
+
+} // namespace
+
+BENCHMARK_MAIN();

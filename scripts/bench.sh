@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds the native flavour in Release with the benchmarks, runs them all and the
+# whole-file timing of the host program, and prints one table of medians and ratios.
+#
+#   scripts/bench.sh                 everything (a few minutes)
+#   scripts/bench.sh --smoke         one quick pass of each benchmark, no table of goals
+#
+# The build goes to out/bench (BRIVO_OUT moves it). Every ratio compares figures
+# taken in this same run; on a shared machine the absolute figures are noisy.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${BRIVO_OUT:-$root/out}
+build=$out/bench
+jobs=${BRIVO_JOBS:-2}
+smoke=0
+[[ ${1:-} == --smoke ]] && smoke=1
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_BENCH=ON >/dev/null
+targets=(brivo_bench_process brivo_bench_receive)
+if [[ $smoke == 0 ]]; then
+    # The host program may not be part of every checkout yet.
+    ninja -C "$build" -t targets all 2>/dev/null | grep -q '^corvane_host:' && targets+=(corvane_host Brivo)
+fi
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
+
+if [[ $smoke == 1 ]]; then
+    for program in brivo_bench_process brivo_bench_receive; do
+        "$build/bench/$program" --benchmark_min_time=0.001 >/dev/null
+    done
+    echo "bench smoke run: ok"
+    exit 0
+fi
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+for program in brivo_bench_process brivo_bench_receive; do
+    "$build/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_format=json --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
+done
+if [[ -x $build/host/corvane-host ]]; then
+    "$root/scripts/bench-render.sh" "$build" >"$results/render.tsv" || echo "whole-file timing failed" >&2
+fi
+
+python3 - "$results" <<'PY'
+import json, os, sys
+
+results = sys.argv[1]
+medians = {}
+for name in ("brivo_bench_process", "brivo_bench_receive"):
+    with open(os.path.join(results, name + ".json")) as f:
+        for b in json.load(f)["benchmarks"]:
+            if b.get("aggregate_name") == "median":
+                medians[b["run_name"]] = b
+render = {}
+path = os.path.join(results, "render.tsv")
+if os.path.exists(path):
+    for line in open(path):
+        key, value, unit = line.rstrip("\n").split("\t")
+        render[key] = float(value)
+
+def rate(name):  # frames per second
+    return medians[name]["items_per_second"] if name in medians else None
+
+def ns_per_frame(name):
+    r = rate(name)
+    return 1e9 / r if r else None
+
+rows = []
+def row(measure, value, unit, against, ratio, goal, met):
+    rows.append((measure, value, unit, against, ratio, goal, met))
+
+def fmt(x, digits=3):
+    return "-" if x is None else f"{x:.{digits}f}"
+
+for size, label in ((4096, "4,096 frames"), (4194304, "4 M frames")):
+    held, ramp, zero = (f"BM_Process{w}/{size}" for w in ("Held", "Ramping", "RampingFromZero"))
+    scale, copy, bs2b = f"BM_ScaleInPlace/{size}", f"BM_Memcpy/{size}", f"BM_Bs2bCrossFeed/{size}"
+    for name, title in ((scale, "in-place scale"), (copy, "memcpy"), (held, "Process, held"),
+                        (ramp, "Process, ramps on all four"), (zero, "Process, ramp from 0 (frame by frame)"),
+                        (bs2b, "libbs2b float cross-feed")):
+        row(f"{title}, {label}", ns_per_frame(name), "ns/frame", "", None, "", "")
+    if rate(held) and rate(scale):
+        ratio = rate(held) / rate(scale)
+        goal = ">= 0.5" if size == 4096 else ""
+        row(f"held throughput / scale throughput, {label}", None, "", "", ratio, goal,
+            ("yes" if ratio >= 0.5 else "NO") if goal else "")
+    if rate(held) and rate(ramp):
+        ratio = rate(held) / rate(ramp)
+        row(f"ramping cost / held cost, {label}", None, "", "", ratio, "<= 1.5", "yes" if ratio <= 1.5 else "NO")
+    if rate(held) and rate(bs2b):
+        row(f"held throughput / libbs2b throughput, {label}", None, "", "", rate(held) / rate(bs2b), "", "")
+
+def us(name):
+    return medians[name]["real_time"] / 1000.0 if name in medians else None  # ns -> us
+
+none, seven = us("BM_ReceiveNoAutomation"), us("BM_ReceiveSegments/10")
+for name, title in (("BM_ReceiveNoAutomation", "Receive 10 ms, no automation"),
+                    ("BM_ReceiveSegments/10", "Receive 10 ms, linear envelopes on all 7 (10 segments each)"),
+                    ("BM_ReceiveSegments/1000", "Receive 10 ms, 1,000 segments per envelope"),
+                    ("BM_ReceiveSegments/100000", "Receive 10 ms, 100,000 segments per envelope")):
+    row(title, us(name), "us", "", None, "", "")
+if none and seven:
+    ratio = seven / none
+    row("Receive with automation / without", None, "", "", ratio, "<= 1.10", "yes" if ratio <= 1.10 else "NO")
+many = us("BM_ReceiveSegments/100000")
+if many and seven:
+    ratio = many / seven
+    row("Receive 100,000 segments / 10 segments", None, "", "", ratio, "<= 1.2", "yes" if ratio <= 1.2 else "NO")
+
+if render:
+    row("host renders 60 s file (median of 5)", render["host_render_60s"], "s", "", None, "", "")
+    row("sox remix of the same file (median of 5)", render["sox_remix_60s"], "s", "", None, "", "")
+    ratio = render["host_render_60s"] / render["sox_remix_60s"]
+    row("host time / sox time", None, "", "", ratio, "<= 0.5", "yes" if ratio <= 0.5 else "NO")
+    row("host peak memory, 60 s file", render["host_peak_60s"], "KiB", "", None, "", "")
+    row("host peak memory, 10 min file", render["host_peak_600s"], "KiB", "", None, "", "")
+    ratio = render["host_peak_600s"] / render["host_peak_60s"]
+    row("peak memory 10 min / 60 s", None, "", "", ratio, "~1 (no growth)", "yes" if ratio <= 1.1 else "NO")
+else:
+    row("host whole-file timing", None, "", "", None, "", "not run (no host program)")
+
+width = max(len(r[0]) for r in rows)
+print(f"{'measure':<{width}}  {'median':>10}  {'unit':<8}  {'ratio':>7}  {'goal':<15}  met")
+for measure, value, unit, _, ratio, goal, met in rows:
+    print(f"{measure:<{width}}  {fmt(value):>10}  {unit:<8}  {fmt(ratio):>7}  {goal:<15}  {met}")
+PY
