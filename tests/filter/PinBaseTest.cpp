@@ -177,7 +177,7 @@ TEST_F(PinBaseTest, TellingFailureOfTheLastTypeListIsReported)
     peer.allocator = &sinkAllocator;
     source->output.proposals = {AudioType(1), AudioType(2)};
     EXPECT_EQ(failure1, source->output.Connect(&peer, nullptr));
-    EXPECT_EQ(2u, std::count(peer.calls.begin(), peer.calls.end(), "ReceiveConnection"));
+    EXPECT_EQ(2, std::count(peer.calls.begin(), peer.calls.end(), "ReceiveConnection"));
     ExpectUnconnected(source->output);
 }
 
