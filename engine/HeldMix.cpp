@@ -72,6 +72,16 @@ void MixHeldSse2(const float* src, float* dst, LONG frames, const HeldWeights& w
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
 }
 
+// The vector forms read a group of frames before writing it; that gives the
+// plain form's bits in place or on separate memory, not on partly shared memory.
+bool SameOrApart(const float* src, const float* dst, LONG frames)
+{
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(src);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(dst);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(frames) * 2 * sizeof(float);
+    return from == to || from + bytes <= to || to + bytes <= from;
+}
+
 __attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LONG frames, const HeldWeights& w)
 {
     const __m256d gain2 = _mm256_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2);
@@ -106,16 +116,6 @@ __attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* d
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
 }
 #endif
-
-// The vector forms read a group of frames before writing it; that gives the
-// plain form's bits in place or on separate memory, not on partly shared memory.
-bool SameOrApart(const float* src, const float* dst, LONG frames)
-{
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(src);
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(dst);
-    const std::uintptr_t bytes = static_cast<std::uintptr_t>(frames) * 2 * sizeof(float);
-    return from == to || from + bytes <= to || to + bytes <= from;
-}
 
 } // namespace
 
