@@ -171,9 +171,13 @@ stage_fuzz() {
     if [[ $bad -eq 0 ]]; then note "fuzz ${#targets[@]}/${#targets[@]} (${joined%, } runs)"; else fail "fuzz $bad FAILED"; fi
 }
 
+# The Windows flavours build as shipped (Release): without debug information the static
+# mingw-w64 binaries compile and link markedly faster, and nothing here reads it.
+windows_release=-DCMAKE_BUILD_TYPE=Release
+
 # Test programs run under Wine through scripts/wine-emulator.sh; Wine failing to start fails the stage.
 stage_win64() {
-    if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"; then
+    if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" "$windows_release"; then
         run_tests win64
     else
         fail "win64 build FAILED"
@@ -213,7 +217,7 @@ stage_host_parity() {
 
 # 32-bit programs cannot run here: the stage builds everything, test programs included.
 stage_win32() {
-    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake"; then
+    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" "$windows_release"; then
         note "win32 built"
     else
         fail "win32 build FAILED"
