@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Registers the win64 Brivo.dll with the system's regsvr32 in a Wine prefix, checks the
+# registry entries with the system's reg tool, creates the filter by class id from a
+# separate program, then unregisters and checks that the entries are gone.
+#
+#   wine-registration-check.sh <Brivo.dll> <create-by-class-id.exe>
+#
+# The prefix is BRIVO_WINEPREFIX (CTest sets it to the build's); Wine is started and the
+# prefix made through scripts/wine-emulator.sh, which owns the prefix's lock.
+set -euo pipefail
+
+[[ $# -eq 2 ]] || { echo "usage: wine-registration-check.sh <Brivo.dll> <create-by-class-id.exe>" >&2; exit 2; }
+library=$(realpath "$1")
+creator=$(realpath "$2")
+emulator=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/wine-emulator.sh
+prefix=${BRIVO_WINEPREFIX:?set BRIVO_WINEPREFIX to the Wine prefix to use}
+
+filter='{D279BAC6-EC61-4130-ABA4-23D774846F60}'
+page='{4C2B3C5C-DA5B-4F44-A921-DE74FA588FB8}'
+# Wine maps drive Z: to the root of the file system.
+library_windows="Z:${library//\//\\}"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+"$emulator" --start
+system32=$prefix/drive_c/windows/system32
+
+# run <program in system32> [args...]: the system's own tool, through the shared wrapper.
+run() {
+    local program=$1
+    shift
+    "$emulator" "$system32/$program" "$@"
+}
+
+# query <key> [reg query options...]: the tool's output with Windows line ends removed, or
+# nothing when the key or value is missing.
+query() {
+    run reg.exe query "$@" 2>/dev/null | tr -d '\r' || true
+}
+
+# expect_value <key> <value option...> -- <type> <data>: the value reads back as type and data.
+expect_value() {
+    local key=$1 type data output
+    shift
+    local options=()
+    while [[ $1 != -- ]]; do options+=("$1"); shift; done
+    type=$2 data=$3
+    output=$(query "$key" "${options[@]}")
+    if ! grep -qE "^[[:space:]]+[^[:space:]].*[[:space:]]$type([[:space:]]+(.*))?\$" <<<"$output" ||
+        [[ $(sed -nE "s/^[[:space:]]+.*[[:space:]]$type([[:space:]]+(.*))?\$/\2/p" <<<"$output") != "$data" ]]; then
+        fail "$key ${options[*]}: expected $type \"$data\", reg query shows: ${output:-nothing}"
+    fi
+}
+
+expect_missing() {
+    if run reg.exe query "$1" >/dev/null 2>&1; then
+        fail "$1 is still there"
+    fi
+}
+
+if ! run regsvr32.exe /s "$library_windows"; then
+    fail "regsvr32 /s $library_windows failed"
+fi
+
+expect_value "HKCR\\CLSID\\$filter" /ve -- REG_SZ "Corvane"
+expect_value "HKCR\\CLSID\\$filter\\InprocServer32" /ve -- REG_SZ "$library_windows"
+expect_value "HKCR\\CLSID\\$filter\\InprocServer32" /v ThreadingModel -- REG_SZ "Both"
+expect_value "HKCR\\CLSID\\$page" /ve -- REG_SZ "Brivo Properties"
+expect_value "HKCR\\CLSID\\$page\\InprocServer32" /ve -- REG_SZ "$library_windows"
+expect_value "HKCR\\CLSID\\$page\\InprocServer32" /v ThreadingModel -- REG_SZ "Both"
+expect_value "HKCR\\CakewalkPlugIns\\$filter" /v Description -- REG_SZ "Corvane"
+expect_value "HKCR\\CakewalkPlugIns\\$filter" /v HelpFilePath -- REG_SZ ""
+expect_value "HKCR\\CakewalkPlugIns\\$filter" /v HelpFileTopic -- REG_SZ ""
+
+if ! "$emulator" "$creator"; then
+    fail "the filter could not be created by class id"
+fi
+
+if ! run regsvr32.exe /u /s "$library_windows"; then
+    fail "regsvr32 /u /s $library_windows failed"
+fi
+expect_missing "HKCR\\CLSID\\$filter"
+expect_missing "HKCR\\CLSID\\$page"
+expect_missing "HKCR\\CakewalkPlugIns\\$filter"
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "registered, created by class id and unregistered under Wine"
