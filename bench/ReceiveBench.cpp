@@ -1,6 +1,7 @@
 // Cost of Receive of a 10 ms stereo float sample through a connected filter:
 // without automation, with linear envelopes on all seven parameters, and with
 // 10, 1,000 and 100,000 stored segments per envelope.
+#include "automation/ParamAutomation.h"
 #include "engine/ParamTable.h"
 #include "support/CrossFeedChain.h"
 #include "support/WaveTypes.h"
