@@ -10,7 +10,9 @@
 #include "support/FakeReferenceClock.h"
 #include "support/TestFilter.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -375,6 +377,27 @@ TEST_F(FilterBaseTest, PinsCountOnTheFilter)
     EXPECT_EQ(3u, RefCount(filter->BaseFilter()));
     EXPECT_EQ(2u, filter->input.Release());
     EXPECT_EQ(1u, filter->output.PinInterface()->Release());
+}
+
+TEST_F(FilterBaseTest, FilterInfoCanBeReadWhileTheFilterJoinsAndLeavesGraphs)
+{
+    // Joining replaces the name that a concurrent QueryFilterInfo copies; built with
+    // ThreadSanitizer, this reports any access to them that is not guarded.
+    FakeFilterGraph graph;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            FILTER_INFO info;
+            if (SUCCEEDED(filter->QueryFilterInfo(&info)) && info.pGraph != nullptr) info.pGraph->Release();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        filter->JoinFilterGraph(&graph, i % 2 == 0 ? PLATFORM_WIDE("a rather long name for a filter") : nullptr);
+        filter->JoinFilterGraph(nullptr, nullptr);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, graph.References());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "support/TempRegistry.h"
 #include "support/TestFilter.h"
 
+#include <thread>
+
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);
@@ -211,6 +213,26 @@ TEST_F(RuntimeObjectsTest, RegisterReportsAFailureRatherThanSuccess)
     const FilterRegistration broken = {&CLSID_TestFilter, PLATFORM_WIDE("Test Filter"), 0x00200000, 2, nullptr};
     filter->setup = &broken;
     EXPECT_EQ(E_POINTER, filter->Register());
+}
+
+TEST_F(RuntimeObjectsTest, SetupLeavesTheCallersComInitialisationAlone)
+{
+    // On a thread of the other threading model, setup's own CoInitialize fails; the
+    // thread's COM must still be initialised afterwards.
+    filter->setup = &description;
+    HRESULT registered = E_FAIL, created = E_FAIL;
+    std::thread worker([&] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
+        registered = filter->Register();
+        void* allocator = nullptr;
+        created = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator, &allocator);
+        if (SUCCEEDED(created)) static_cast<IMemAllocator*>(allocator)->Release();
+        filter->Unregister();
+        CoUninitialize();
+    });
+    worker.join();
+    EXPECT_EQ(S_OK, registered);
+    EXPECT_EQ(S_OK, created);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A filter graph for tests.
 #include "support/FakeFilterGraph.h"
 
+#include "platform/sync.h"
+
 HRESULT STDMETHODCALLTYPE FakeFilterGraph::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
@@ -15,9 +17,9 @@ HRESULT STDMETHODCALLTYPE FakeFilterGraph::QueryInterface(REFIID riid, void** pp
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE FakeFilterGraph::AddRef() { return static_cast<ULONG>(++references); }
+ULONG STDMETHODCALLTYPE FakeFilterGraph::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references)); }
 
-ULONG STDMETHODCALLTYPE FakeFilterGraph::Release() { return static_cast<ULONG>(--references); }
+ULONG STDMETHODCALLTYPE FakeFilterGraph::Release() { return static_cast<ULONG>(InterlockedDecrement(&references)); }
 
 HRESULT STDMETHODCALLTYPE FakeFilterGraph::AddFilter(IBaseFilter*, LPCWSTR) { return E_NOTIMPL; }
 

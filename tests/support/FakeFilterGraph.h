@@ -5,7 +5,8 @@
 
 #include <vector>
 
-// Lives on the test's stack: AddRef and Release only count (from 0).
+// Lives on the test's stack: AddRef and Release only count (from 0), with interlocked
+// operations, since a graph is reached from several threads.
 class FakeFilterGraph : public IFilterGraph, public IMediaEventSink {
 public:
     explicit FakeFilterGraph(bool answersEventSink = true) : answersEventSink(answersEventSink) {}
@@ -35,5 +36,5 @@ public:
     HRESULT STDMETHODCALLTYPE Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) override;
 
 private:
-    LONG references = 0;
+    LONG volatile references = 0;
 };
