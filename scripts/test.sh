@@ -16,7 +16,10 @@ logs=$out/logs
 
 # The stages, in the order they run. To add one, write a stage_<name> function below that
 # calls note/fail, and list its name here.
-all_stages=(native clang asan tsan fuzz win64 host_parity win32 windows_binaries)
+# The asan stage compiles everything with clang, which is also the proof that clang builds
+# the project; the clang stage repeats that as a plain debug build and is left out of the
+# default run to keep it short (scripts/test.sh clang runs it).
+all_stages=(native asan tsan fuzz win64 host_parity win32 windows_binaries)
 
 # The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
 declare -A required_exports=(
