@@ -1,0 +1,48 @@
+// Loads arbitrary bytes as a preset file into a filter: no file may crash the loader,
+// and a preset it accepts saves and loads back.
+#include "filter/CrossFeedFilter.h"
+#include "host/PresetFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string TempPath(const char* what)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder != nullptr ? folder : "/tmp") + "/corvane-preset-fuzz-" + std::to_string(getpid()) + "-" +
+           what;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string given = TempPath("given");
+    static const std::string saved = TempPath("saved");
+    std::FILE* file = std::fopen(given.c_str(), "wb");
+    if (file == nullptr) __builtin_trap();
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    HRESULT result = S_OK;
+    auto* filter = new CrossFeedFilter(nullptr, &result);
+    filter->NonDelegatingAddRef();
+    void* answer = nullptr;
+    if (FAILED(result) || filter->QueryInterface(IID_IPersistStream, &answer) != S_OK) __builtin_trap();
+    auto* persist = static_cast<IPersistStream*>(answer);
+
+    std::string error;
+    if (LoadPreset(persist, given, error)) {
+        if (!SavePreset(persist, saved, error) || !LoadPreset(persist, saved, error)) __builtin_trap();
+    }
+    persist->Release();
+    filter->Release();
+    std::remove(given.c_str());
+    std::remove(saved.c_str());
+    return 0;
+}
