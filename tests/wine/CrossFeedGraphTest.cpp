@@ -1,8 +1,8 @@
 // The filter in a real Windows filter graph: the system's graph manager, memory
 // allocators, sample grabber and null renderer, fed by a push source of the test's
-// own (32-bit float, tag 3) and run to the end of the stream.
-#include "filter/CrossFeedFilter.h"
-
+// own (32-bit float, tag 3) and run to the end of the stream. The filter comes from
+// this build's Brivo.dll, registered for the test and created by class id, as a host
+// creates it.
 #include "support/ComTesting.h"
 #include "support/TestFilter.h"
 #include "support/WaveTypes.h"
@@ -13,6 +13,7 @@
 #include <qedit.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +55,29 @@ public:
     LONG references = 0;
 };
 
+constexpr CLSID filterId = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x23, 0xD7, 0x74, 0x84, 0x6F, 0x60}};
+
+// This build's Brivo.dll as Wine sees it: drive Z: is the root of the file system.
+std::string LibraryPath()
+{
+    std::string path = std::string("Z:") + BRIVO_LIBRARY;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// Loads the library, calls one of its registration entry points and unloads it again.
+HRESULT CallRegistrationEntry(const char* name)
+{
+    HMODULE library = LoadLibraryA(LibraryPath().c_str());
+    if (library == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    typedef HRESULT(STDAPICALLTYPE * Entry)();
+    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    const HRESULT hr = entry != nullptr ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    FreeLibrary(library);
+    return hr;
+}
+
 template <typename T>
 T* Create(REFCLSID id, REFIID iid)
 {
@@ -86,9 +110,25 @@ float SourceRight(int k) { return 0.25f - 0.0001f * static_cast<float>(k); }
 
 class CrossFeedGraphTest : public LiveObjectTest {
 protected:
+    // Registers the library the way the system's tool does: on a thread with COM.
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+        registration = CallRegistrationEntry("DllRegisterServer");
+        CoUninitialize();
+    }
+    static void TearDownTestSuite()
+    {
+        if (FAILED(registration)) return;
+        CoInitialize(nullptr);
+        CallRegistrationEntry("DllUnregisterServer");
+        CoUninitialize();
+    }
+
     void SetUp() override
     {
         LiveObjectTest::SetUp();
+        ASSERT_EQ(S_OK, registration) << "DllRegisterServer of " << LibraryPath();
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     }
     void TearDown() override
@@ -96,7 +136,11 @@ protected:
         CoUninitialize();
         LiveObjectTest::TearDown();
     }
+
+    static HRESULT registration;
 };
+
+HRESULT CrossFeedGraphTest::registration = E_FAIL;
 
 } // namespace
 
@@ -120,11 +164,8 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
         source->output.proposals = {sourceType};
         source->output.sizeRequest = ALLOCATOR_PROPERTIES{4, framesPerBuffer * 8, 1, 0};
 
-        HRESULT result = S_OK;
-        IUnknown* corvane = CreateCrossFeedFilter(nullptr, &result);
-        ASSERT_EQ(S_OK, result);
-        corvane->AddRef();  // created with no reference, like every module object
-        auto* filter = QueryAs<IBaseFilter>(corvane, IID_IBaseFilter);
+        auto* filter = Create<IBaseFilter>(filterId, IID_IBaseFilter);
+        ASSERT_NE(nullptr, filter) << "Corvane created by its class id";
 
         auto* grabberFilter = Create<IBaseFilter>(sampleGrabberId, IID_IBaseFilter);
         auto* renderer = Create<IBaseFilter>(nullRendererId, IID_IBaseFilter);
@@ -216,7 +257,6 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
         renderer->Release();
         grabberFilter->Release();
         filter->Release();
-        corvane->Release();
         source->Release();
         EXPECT_EQ(0, grabbed.references);
     }
