@@ -153,22 +153,26 @@ HRESULT SampleRenderer::DeliverWidened(SampleWindow& input)
         hr = GetOutputWindow(&piece, hasStart ? &pieceStart : nullptr, syncPoint, done == 0 ? discontinuity : FALSE,
                              preroll);
         if (FAILED(hr)) break;
-        const LONG n = std::min(input.frameCount - done, piece.frameCount);
+        const LONG n = std::min(input.frameCount - done, std::max<LONG>(piece.frameCount, 0));
         float* target = reinterpret_cast<float*>(piece.Data());
-        if ((n <= 0 && done < input.frameCount) || (n > 0 && (target == nullptr || source == nullptr))) {
-            DeliverWindow(&piece, E_FAIL, TRUE);  // gives the buffer back unsent
-            hr = n <= 0 ? VFW_E_BUFFER_OVERFLOW : E_POINTER;
+        if (n == 0 && done < input.frameCount) {
+            hr = VFW_E_BUFFER_OVERFLOW;  // an output buffer without room for one frame
+        } else if (n > 0 && (target == nullptr || source == nullptr)) {
+            hr = E_POINTER;
+        }
+        if (FAILED(hr)) {
+            DeliverWindow(&piece, hr, TRUE);  // gives the buffer back unsent
             break;
         }
         for (LONG k = 0; k < n; ++k) target[2 * k] = target[2 * k + 1] = source[done + k];
-        piece.frameCount = std::max<LONG>(n, 0);
+        piece.frameCount = n;
         if (hasStop) {
             REFERENCE_TIME pieceStop = done + n == input.frameCount ? stop : start + TimeOfFrames(done + n, rate);
             piece.sample->SetTime(&pieceStart, &pieceStop);
         }
         piece.MarkSilent(input.silent);
         hr = DeliverWindow(&piece, S_OK, TRUE);
-        done += piece.frameCount;
+        done += n;
     } while (SUCCEEDED(hr) && done < input.frameCount);
 
     sample->Release();
