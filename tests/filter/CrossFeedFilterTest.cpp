@@ -316,16 +316,17 @@ TEST_F(CrossFeedFilterTest, SettingATypeStoresItsFormatAndTheInputRateOnly)
     const MediaTypeRecord input = WaveType(2, 44100);
     const MediaTypeRecord output = WaveType(2, 48000);
     ASSERT_EQ(S_OK, filter->SetPinType(PINDIR_INPUT, &input));
-    EXPECT_EQ(44100u, filter->InputFormat()->nSamplesPerSec);
+    // WAVEFORMATEX is packed: its 32-bit fields may sit unaligned, so they are compared as copies.
+    EXPECT_EQ(44100u, DWORD{filter->InputFormat()->nSamplesPerSec});
     EXPECT_EQ(8, filter->InputFormat()->nBlockAlign);
 
     ASSERT_EQ(S_OK, filter->SetPinType(PINDIR_OUTPUT, &output));
-    EXPECT_EQ(48000u, filter->OutputFormat()->nSamplesPerSec);
+    EXPECT_EQ(48000u, DWORD{filter->OutputFormat()->nSamplesPerSec});
     EXPECT_EQ(44100, filter->Automation()->SampleRate()) << "the automation follows the input";
 
     const MediaTypeRecord refused = WaveType(3, 96000);
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, filter->SetPinType(PINDIR_INPUT, &refused));
-    EXPECT_EQ(44100u, filter->InputFormat()->nSamplesPerSec) << "nothing stored";
+    EXPECT_EQ(44100u, DWORD{filter->InputFormat()->nSamplesPerSec}) << "nothing stored";
     EXPECT_EQ(2, filter->InputFormat()->nChannels);
 }
 

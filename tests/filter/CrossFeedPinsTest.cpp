@@ -131,7 +131,8 @@ TEST_F(CrossFeedPinsTest, ADownstreamTypeAtAnotherRateIsRefusedAndTheUpstreamTyp
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, chain.filter->OutputPin().CheckType(&faster));
     EXPECT_TRUE(FAILED(chain.ConnectOutput(&faster)));
     ASSERT_EQ(S_OK, chain.ConnectOutput(nullptr));
-    EXPECT_EQ(44100u, chain.filter->OutputFormat()->nSamplesPerSec);
+    // WAVEFORMATEX is packed: its 32-bit fields may sit unaligned, so they are compared as copies.
+    EXPECT_EQ(44100u, DWORD{chain.filter->OutputFormat()->nSamplesPerSec});
     EXPECT_EQ(2, chain.filter->OutputFormat()->nChannels);
 }
 

@@ -100,7 +100,9 @@ TEST(AutomationFile, ReportsTheFirstErrorWithItsLineAndNoSegments)
 
 TEST(AutomationFile, SurvivesBinaryText)
 {
-    const std::string text("PanL\0 0 1\xff\xfe 2 3 linear\n\x01\x02", 28);
+    // Sized by the array, so that the embedded NUL is kept and nothing past the end is read.
+    const char bytes[] = "PanL\0 0 1\xff\xfe 2 3 linear\n\x01\x02";
+    const std::string text(bytes, sizeof bytes - 1);
     const AutomationParse parsed = ParseAutomation(text, Catalog());
     EXPECT_FALSE(parsed.ok);
     EXPECT_EQ(parsed.error.rfind("line 1:", 0), 0u) << parsed.error;
