@@ -218,9 +218,12 @@ stage_host_parity() {
     fi
 }
 
-# 32-bit programs cannot run here: the stage builds everything, test programs included.
+# 32-bit programs cannot run here: the stage builds and links what ships (Brivo.dll,
+# BrivoSetup.exe, the host). The test programs, which could not run, are left out to keep the
+# run short; BRIVO_WIN32_TESTS=ON builds them too.
 stage_win32() {
-    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" "$windows_release"; then
+    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" "$windows_release" \
+        -DBRIVO_BUILD_TESTS="${BRIVO_WIN32_TESTS:-OFF}"; then
         note "win32 built"
     else
         fail "win32 build FAILED"
