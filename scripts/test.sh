@@ -230,10 +230,14 @@ stage_win32() {
     fi
 }
 
-# Windows binaries of this build: the .exe and .dll files outside CMake's and Wine's own folders.
+# Windows binaries this build made: the .exe and .dll outputs of its build graph, not the
+# system files of the Wine prefixes that the build and its tests keep under the build directory.
 windows_binaries() {
-    find "$out/$1" \( -path "$out/$1/CMakeFiles" -o -path "$out/$1/wineprefix" \) -prune -o \
-        -type f \( -name '*.exe' -o -name '*.dll' \) -print
+    local target
+    ninja -C "$out/$1" -t targets all | sed -nE 's/^([^:]+\.(exe|dll)): .*/\1/p' |
+        while IFS= read -r target; do
+            if [[ -f $out/$1/$target ]]; then echo "$out/$1/$target"; fi
+        done
 }
 
 # check_pe <flavour> <objdump> <magic text>: every binary must carry the flavour's PE magic.
