@@ -62,11 +62,14 @@ make_prefix() {
     touch "$prefix/.brivo-ready"
 }
 
-# Starts a persistent server and, when it is new, the system services, detached from our outputs.
+# Starts a lingering server and, when it is new, the system services, detached from our outputs.
+# The server outlives each program, so the services start only once; it stops by itself (with
+# the services) once no program has used it for BRIVO_WINE_LINGER seconds, so that a program
+# run by hand leaves nothing running for long. CTest stops it at once after the last test.
 start_wine() {
     [[ -f $prefix/.brivo-ready ]] || make_prefix
     local status=0
-    "$wineserver" -p </dev/null >/dev/null 2>&1 {lock}>&- || status=$?
+    "$wineserver" -p"${BRIVO_WINE_LINGER:-600}" </dev/null >/dev/null 2>&1 {lock}>&- || status=$?
     case $status in
         0)  # A new server: let wineboot bring up the services now, not inside the first test.
             if ! "$wine" wineboot </dev/null >/dev/null 2>&1 {lock}>&-; then
