@@ -318,48 +318,6 @@ double ParamAutomation::SamplesPerUnit() const
     return static_cast<double>(sampleRate.load()) / unitsPerSecond;
 }
 
-namespace {
-
-// The positions of segment boundaries in [start, end) of one envelope, whose lock
-// the caller holds. The conversion n = trunc(t·h + 0.5) never decreases as t grows
-// when h > 0, so the starts (stored in ascending order) and the ends (kept in a
-// sorted copy) that land in the span are each one run, found by halving; the walk
-// touches only the boundaries that are appended. Any other h walks every segment.
-template <typename Append>
-void AppendBoundaries(const ParamEnvelope& envelope, double h, LONGLONG start, LONGLONG end, Append append)
-{
-    const int count = envelope.SegmentCount();
-    const auto toFrame = [h](REFERENCE_TIME t) { return TruncToInteger(static_cast<double>(t) * h + 0.5); };
-    if (!(h > 0.0)) {
-        for (int j = 0; j < count; ++j) {
-            const MP_ENVELOPE_SEGMENT segment = envelope.SegmentAt(j);
-            const LONGLONG s = toFrame(segment.rtStart);
-            const LONGLONG e = toFrame(segment.rtEnd);
-            if (start <= s && s < end) append(s);
-            if (start <= e && e < end) append(e);
-        }
-        return;
-    }
-    // The first index whose boundary converts to `bound` or later.
-    const auto firstAtOrAfter = [&](LONGLONG bound, auto boundaryAt) {
-        int lo = 0, hi = count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (toFrame(boundaryAt(mid)) < bound) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo;
-    };
-    const auto startAt = [&](int j) { return envelope.SegmentAt(j).rtStart; };
-    const auto endAt = [&](int j) { return envelope.SortedEndAt(j); };
-    for (int j = firstAtOrAfter(start, startAt), last = firstAtOrAfter(end, startAt); j < last; ++j)
-        append(toFrame(startAt(j)));
-    for (int j = firstAtOrAfter(start, endAt), last = firstAtOrAfter(end, endAt); j < last; ++j)
-        append(toFrame(endAt(j)));
-}
-
-} // namespace
-
 HRESULT ParamAutomation::CollectChangePoints(LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points)
 {
     const LONG rate = sampleRate.load();
@@ -368,36 +326,29 @@ HRESULT ParamAutomation::CollectChangePoints(LONGLONG start, LONGLONG end, std::
     const LONGLONG step = std::max<LONGLONG>(1, TruncToInteger(rate * updateInterval));
     const double h = static_cast<double>(rate) / unitsPerSecond;
 
-    std::size_t segmentTotal = 0;
-    for (DWORD i = 0; i < paramCount; ++i) segmentTotal += static_cast<std::size_t>(envelopes[i].SegmentCount());
-    if (segmentTotal == 0) return S_OK;  // no automation: the buffer is not cut at all
-
-    // The list is sized once, for the periodic points and the boundaries that land
-    // in the span (counted first: long envelopes have few of them in one buffer).
-    std::size_t boundaries = 0;
+    // Each envelope is read once, under its own lock, for its boundaries in the span.
+    const std::size_t given = points.size();
+    bool automated = false;
     for (DWORD i = 0; i < paramCount; ++i) {
-        ParamEnvelope& envelope = envelopes[i];
-        CritSecLock guard(envelope.Lock());
-        AppendBoundaries(envelope, h, start, end, [&](LONGLONG) { ++boundaries; });
+        bool holdsSegments = false;
+        const HRESULT hr = envelopes[i].AppendBoundaries(h, start, end, points, holdsSegments);
+        if (FAILED(hr)) {
+            points.resize(given);
+            return hr;
+        }
+        automated = automated || holdsSegments;
     }
+    if (!automated) return S_OK;  // no automation: the buffer is not cut at all
 
     try {
-        const LONGLONG periodic = end > start ? (end - start) / step + 1 : 1;
-        points.reserve(points.size() + boundaries + static_cast<std::size_t>(periodic));
-
         LONGLONG g = (start / step) * step;
         if (g < start) g += step;
         for (; g < end; g += step) {
             points.push_back(g);
             if (end - g <= step) break;  // the next point would not be before end (nor overflow)
         }
-
-        for (DWORD i = 0; i < paramCount; ++i) {
-            ParamEnvelope& envelope = envelopes[i];
-            CritSecLock guard(envelope.Lock());
-            AppendBoundaries(envelope, h, start, end, [&](LONGLONG frame) { points.push_back(frame); });
-        }
     } catch (const std::exception&) {  // the list could not grow
+        points.resize(given);
         return E_OUTOFMEMORY;
     }
     std::sort(points.begin(), points.end());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -92,6 +93,62 @@ int FindIn(const std::vector<MP_ENVELOPE_SEGMENT>& sorted, REFERENCE_TIME t)
 
     while (middle >= 0 && sorted[middle].rtStart > t) --middle;
     return middle;
+}
+
+// Whether segment c of a sorted array is the one FindIn gives for t, in the cases
+// where that answer is unique: c starts at or before t, the next one after it,
+// and no neighbour shares a start equal to t.
+bool Governs(const std::vector<MP_ENVELOPE_SEGMENT>& sorted, int c, REFERENCE_TIME t)
+{
+    const int count = static_cast<int>(sorted.size());
+    if (c < 0 || c >= count) return false;
+    const REFERENCE_TIME start = sorted[c].rtStart;
+    if (start > t) return false;
+    if (c + 1 < count && sorted[c + 1].rtStart <= t) return false;
+    return start < t || c == 0 || sorted[c - 1].rtStart != t;
+}
+
+// The first index in [0, count) for which `before` is false (count when there is
+// none), where `before` is true up to some index and false from there on. The
+// search starts at `hint` and gallops outward, so a right or nearly right hint
+// costs one or a few probes; the answer is the same from any hint.
+template <typename Before> int FirstNotBefore(int count, int hint, Before before)
+{
+    int low = 0;  // before(j) for every j < low
+    int high = count;  // !before(j) for every j >= high
+    hint = std::clamp(hint, 0, count);
+    long long stride = 1;
+    if (hint < count && before(hint)) {
+        low = hint + 1;
+        while (low < high) {
+            const int probe = static_cast<int>(std::min<long long>(high - 1, low + stride - 1));
+            if (!before(probe)) {
+                high = probe;
+                break;
+            }
+            low = probe + 1;
+            stride *= 2;
+        }
+    } else {
+        high = hint;
+        while (low < high) {
+            const int probe = static_cast<int>(std::max<long long>(low, high - stride));
+            if (before(probe)) {
+                low = probe + 1;
+                break;
+            }
+            high = probe;
+            stride *= 2;
+        }
+    }
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (before(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 }  // namespace
@@ -196,12 +253,66 @@ int ParamEnvelope::FindSegment(REFERENCE_TIME t) const
     return FindIn(segments, t);
 }
 
+// FindIn's answer, found in a step where playback moved on within the segment of
+// the hint or into the next one.
+int ParamEnvelope::FindFrom(int hint, REFERENCE_TIME t) const
+{
+    if (segments.empty()) return -1;
+    if (t < segments.back().rtEnd) {
+        if (Governs(segments, hint, t)) return hint;
+        if (Governs(segments, hint + 1, t)) return hint + 1;
+    }
+    return FindIn(segments, t);
+}
+
+HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, LONGLONG end,
+                                        std::vector<LONGLONG>& points, bool& holdsSegments)
+{
+    CritSecLock guard(&lock);
+    holdsSegments = !segments.empty();
+    const int count = static_cast<int>(segments.size());
+    const double h = samplesPerUnit;
+    const auto toFrame = [h](REFERENCE_TIME t) { return TruncateToTime(static_cast<double>(t) * h + 0.5); };
+    const auto inSpan = [&](LONGLONG frame) { return start <= frame && frame < end; };
+    try {
+        if (!(h > 0.0)) {
+            // Without a positive rate the conversion need not grow with t: look at every segment.
+            for (const MP_ENVELOPE_SEGMENT& segment : segments) {
+                if (inSpan(toFrame(segment.rtStart))) points.push_back(toFrame(segment.rtStart));
+                if (inSpan(toFrame(segment.rtEnd))) points.push_back(toFrame(segment.rtEnd));
+            }
+            return S_OK;
+        }
+        // With h > 0 the frame never decreases as t grows, so the starts (stored in
+        // ascending order) and the ends (kept in a sorted copy) that land in the
+        // span are each one run, found from where the last span ended.
+        const auto startBefore = [&](LONGLONG bound) {
+            return [&, bound](int j) { return toFrame(segments[j].rtStart) < bound; };
+        };
+        const auto endBefore = [&](LONGLONG bound) {
+            return [&, bound](int j) { return toFrame(sortedEnds[j]) < bound; };
+        };
+        const int firstStart = FirstNotBefore(count, startBoundaryHint, startBefore(start));
+        const int lastStart = FirstNotBefore(count, firstStart, startBefore(end));
+        const int firstEnd = FirstNotBefore(count, endBoundaryHint, endBefore(start));
+        const int lastEnd = FirstNotBefore(count, firstEnd, endBefore(end));
+        for (int j = firstStart; j < lastStart; ++j) points.push_back(toFrame(segments[j].rtStart));
+        for (int j = firstEnd; j < lastEnd; ++j) points.push_back(toFrame(sortedEnds[j]));
+        startBoundaryHint = lastStart;
+        endBoundaryHint = lastEnd;
+    } catch (const std::exception&) {  // the list could not grow
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
 HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
 {
     CritSecLock guard(&lock);
     if (segments.empty()) return S_OK;
 
-    const int index = FindSegment(t);
+    const int index = FindFrom(governingHint, t);
+    if (index >= 0) governingHint = index;
     slopesValid = true;
     if (index < 0 || index >= static_cast<int>(segments.size())) {
         // Before every segment the value holds.
@@ -326,13 +437,6 @@ MP_ENVELOPE_SEGMENT ParamEnvelope::SegmentAt(int index) const
     CritSecLock guard(&lock);
     if (index < 0 || index >= static_cast<int>(segments.size())) return MP_ENVELOPE_SEGMENT{};
     return segments[index];
-}
-
-REFERENCE_TIME ParamEnvelope::SortedEndAt(int index) const
-{
-    CritSecLock guard(&lock);
-    if (index < 0 || index >= static_cast<int>(sortedEnds.size())) return 0;
-    return sortedEnds[index];
 }
 
 // Fills `ends` with the ends of the stored segments in ascending order; it has

@@ -48,6 +48,16 @@ public:
     // when `t` is at or after its end), or -1.
     int FindSegment(REFERENCE_TIME t) const;
 
+    // Appends to `points` the frame of every segment start and end that lands in
+    // [start, end), in no particular order; the frame of an instant t is
+    // trunc(t · samplesPerUnit + 0.5). Sets `holdsSegments` to whether the envelope
+    // has any segment. Streaming thread; takes the lock. It remembers where the
+    // span ended, so that a stream moving forward finds the next span's boundaries
+    // in a step or two whatever the number of segments. Allocates only when the
+    // list must grow: S_OK, or E_OUTOFMEMORY when it cannot.
+    HRESULT AppendBoundaries(double samplesPerUnit, LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points,
+                             bool& holdsSegments);
+
     // Sets the parameter to a display value that holds until the envelope is
     // followed again. Any thread, no lock. S_OK.
     HRESULT SetValue(float display);
@@ -69,14 +79,12 @@ public:
     // under it:  CritSecLock guard(envelope.Lock());
     int SegmentCount() const;
     MP_ENVELOPE_SEGMENT SegmentAt(int index) const;  // a zero record for an index out of range
-    // The segments' ends in ascending order (index 0 to SegmentCount() − 1), so
-    // that the ends inside a span can be found by halving; 0 out of range.
-    REFERENCE_TIME SortedEndAt(int index) const;
     CRITICAL_SECTION* Lock() const;
 
 private:
     void Settle();
     void SortEnds(std::vector<REFERENCE_TIME>& ends) const;
+    int FindFrom(int hint, REFERENCE_TIME t) const;
     void EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE_TIME t, LONG sampleRate);
     void StoreEvaluation(double newValue, double newSlope, double newSlopeStep);
 
@@ -91,5 +99,11 @@ private:
     std::atomic<bool> captured;
     std::atomic<float> overrideValue;
     REFERENCE_TIME lastTime;  // guarded by the lock
+    // Where the streaming thread found things last time, as starting points for the
+    // next search (each checked before use, so a stale one only costs steps);
+    // guarded by the lock.
+    int governingHint = 0;    // the segment of the last evaluation
+    int startBoundaryHint = 0;  // the first start, and the first end, at or after
+    int endBoundaryHint = 0;    // the end of the last span
     mutable CRITICAL_SECTION lock;
 };

@@ -71,7 +71,7 @@ HRESULT SampleRenderer::Receive(IMediaSample* sample)
     window.MarkSilent(HostSilence(sample));
 
     const LONGLONG start = samplePosition;
-    std::vector<LONGLONG> changePoints;  // allocates only while an envelope holds a segment
+    changePoints.clear();  // keeps its capacity: a steady stream allocates nothing here
     HRESULT hr = automation->CollectChangePoints(start, start + frames, changePoints);
     if (FAILED(hr)) return hr;
 

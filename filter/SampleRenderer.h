@@ -6,6 +6,8 @@
 #include "engine/SampleWindow.h"
 #include "filter/OutputPinBase.h"
 
+#include <vector>
+
 // Renders each input sample in place, cut into pieces at the automation's change
 // points, and passes it downstream through the output pin. Keeps the running frame
 // number of the next input sample. Every operation that renders holds the
@@ -55,4 +57,7 @@ private:
     AudioProcessor& processor;
     OutputPinBase& output;
     LONGLONG samplePosition;
+    // The change points of the sample being rendered. Filled anew by every Receive
+    // (under the filter lock); its storage is kept from one sample to the next.
+    std::vector<LONGLONG> changePoints;
 };

@@ -98,6 +98,41 @@ TEST(ParamAutomationChangePointsTest, MatchTheWalkOverEverySegmentForRandomEnvel
     }
 }
 
+// A stream asks for one span after another; its boundaries are searched from
+// where the previous span ended. Spans running on, a seek back, a seek far ahead
+// and segments added and flushed between spans must all give the plain walk's points.
+TEST(ParamAutomationChangePointsTest, ConsecutiveSpansOfAStreamMatchTheWalkThroughSeeksAndEdits)
+{
+    FakeAutomationOwner owner;
+    ParamAutomation* automation = owner.Automation();
+    const LONG rate = 44100;
+    automation->SetSampleRate(rate);
+    std::vector<MP_ENVELOPE_SEGMENT> contiguous;
+    for (REFERENCE_TIME t = 0; t < 30 * second; t += second / 40)
+        contiguous.push_back(MP_ENVELOPE_SEGMENT{t, t + second / 40, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
+    ASSERT_EQ(S_OK, automation->AddEnvelope(0xFFFFFFFF, static_cast<DWORD>(contiguous.size()), contiguous.data()));
+
+    std::mt19937 random(11);
+    LONGLONG position = 0;
+    for (int span = 0; span < 2000; ++span) {
+        if (span == 500) position = 3 * rate;    // seek back
+        if (span == 900) position = 25 * rate;   // seek far ahead
+        if (span == 1200) position = -rate / 3;  // before every segment
+        if (span == 1400) {
+            MP_ENVELOPE_SEGMENT extra{2 * second + 123, 2 * second + 98765, 0.0f, 1.0f, MP_CURVE_LINEAR, 0};
+            ASSERT_EQ(S_OK, automation->AddEnvelope(2, 1, &extra));
+        }
+        if (span == 1600) {
+            ASSERT_EQ(S_OK, automation->FlushEnvelope(5, second, 4 * second));
+        }
+        const LONGLONG length = static_cast<LONGLONG>(random() % 1200);
+        SCOPED_TRACE(testing::Message() << "span " << span << " [" << position << ", " << position + length << ")");
+        ASSERT_EQ(PlainChangePoints(automation, rate, position, position + length),
+                  Collected(automation, position, position + length));
+        position += length;
+    }
+}
+
 TEST(ParamAutomationChangePointsTest, BoundariesAtTheEdgesOfTheSpanAndAfterFlushes)
 {
     FakeAutomationOwner owner;

@@ -334,6 +334,55 @@ TEST_F(ParamEnvelopeTest, FindSegmentPicksTheSegmentThatStartedLastAtOrBeforeT)
     EXPECT_TRUE(atThree == 1 || atThree == 2) << atThree;
 }
 
+// Playback that moves forward, jumps back and jumps ahead is evaluated from where
+// the previous evaluation left off; every instant must still give what a fresh
+// envelope, searching from nothing, gives there. Starts shared by two segments,
+// overlaps, gaps and a reversed segment are all in the way.
+TEST(ParamEnvelopeStreaming, EvaluationFollowingPlaybackMatchesAFreshSearchAtEveryInstant)
+{
+    const std::vector<MP_ENVELOPE_SEGMENT> segments = {
+        Segment(0, second, 0.0f, 1.0f),
+        Segment(second, 2 * second, 1.0f, 0.0f, MP_CURVE_SQUARE),
+        Segment(3 * second, 4 * second, 0.2f, 0.4f),
+        Segment(3 * second, 5 * second, 0.6f, 0.8f, MP_CURVE_INVSQUARE),
+        Segment(4 * second, 4 * second + second / 2, 0.1f, 0.9f),
+        Segment(6 * second, 5 * second, 0.3f, 0.7f),
+        Segment(7 * second, 9 * second, 0.9f, 0.1f),
+    };
+    const auto configured = [&](ParamEnvelope& envelope) {
+        envelope.Configure(UnitRow());
+        ASSERT_EQ(S_OK, envelope.AddSegments(static_cast<DWORD>(segments.size()), segments.data(), samplesPerUnit));
+    };
+    ParamEnvelope streamed;
+    configured(streamed);
+
+    std::vector<REFERENCE_TIME> instants;
+    for (REFERENCE_TIME t = -second; t < 10 * second; t += second / 8) instants.push_back(t);  // forward
+    for (const MP_ENVELOPE_SEGMENT& segment : segments)  // every boundary, and next to it
+        for (const REFERENCE_TIME t : {segment.rtStart, segment.rtEnd})
+            instants.insert(instants.end(), {t - 1, t, t + 1});
+    instants.insert(instants.end(), {8 * second, 2 * second, 3 * second + 1, 3 * second, 9 * second, 0, latest, earliest,
+                                     4 * second});
+
+    for (const REFERENCE_TIME t : instants) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(S_OK, streamed.UpdateAt(t, rate));
+        // Before every segment the value holds whatever came last: nothing to compare.
+        if (t < segments.front().rtStart) continue;
+        // The fresh envelope follows its segments too (one evaluation inside the
+        // first), and then finds t from nothing.
+        ParamEnvelope fresh;
+        configured(fresh);
+        ASSERT_EQ(S_OK, fresh.UpdateAt(second / 2, rate));
+        ASSERT_EQ(S_OK, fresh.UpdateAt(t, rate));
+        EXPECT_EQ(fresh.CurrentValue(), streamed.CurrentValue());
+        double slope[2] = {}, slopeStep[2] = {};
+        EXPECT_EQ(fresh.GetSlopes(&slope[0], &slopeStep[0]), streamed.GetSlopes(&slope[1], &slopeStep[1]));
+        EXPECT_EQ(slope[0], slope[1]);
+        EXPECT_EQ(slopeStep[0], slopeStep[1]);
+    }
+}
+
 TEST_F(ParamEnvelopeTest, SegmentsAreKeptSortedByStart)
 {
     Add({Segment(5 * second, 6 * second, 0, 0), Segment(1 * second, 2 * second, 0, 0)});
