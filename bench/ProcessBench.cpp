@@ -98,6 +98,14 @@ struct ProcessorFixture {
         automation->UpdateAtSample(rate);
     }
 
+    // Gains away from unity (GainR 9, GainL 11): their squares are not floats, so
+    // every gained sample is rounded from double.
+    void GainsOffUnity()
+    {
+        owner.Automation()->SetParam(paramGainR, 9.0f);
+        owner.Automation()->SetParam(paramGainL, 11.0f);
+    }
+
     // PanL ramping up from 0: sL starts at 0 and moves every frame, so the piece
     // goes frame by frame.
     void RampFromZero()
@@ -108,12 +116,13 @@ struct ProcessorFixture {
     }
 };
 
-enum class Weights { held, ramping, rampingFromZero };
+enum class Weights { held, heldOffUnity, ramping, rampingFromZero };
 
 void RunProcess(benchmark::State& state, Weights weights)
 {
     const LONG frames = static_cast<LONG>(state.range(0));
     ProcessorFixture fixture;
+    if (weights == Weights::heldOffUnity) fixture.GainsOffUnity();
     if (weights == Weights::ramping) fixture.RampAllFour();
     if (weights == Weights::rampingFromZero) fixture.RampFromZero();
     FakeMediaSample sample(frames * stereoBlock);
@@ -134,6 +143,7 @@ void RunProcess(benchmark::State& state, Weights weights)
 }
 
 void BM_ProcessHeld(benchmark::State& state) { RunProcess(state, Weights::held); }
+void BM_ProcessHeldOffUnity(benchmark::State& state) { RunProcess(state, Weights::heldOffUnity); }
 void BM_ProcessRamping(benchmark::State& state) { RunProcess(state, Weights::ramping); }
 void BM_ProcessRampingFromZero(benchmark::State& state) { RunProcess(state, Weights::rampingFromZero); }
 
@@ -166,6 +176,7 @@ constexpr long memoryBound = 4 * 1024 * 1024;
 BENCHMARK(BM_ScaleInPlace)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_Memcpy)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_ProcessHeld)->Arg(cacheResident)->Arg(memoryBound);
+BENCHMARK(BM_ProcessHeldOffUnity)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_ProcessRamping)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_ProcessRampingFromZero)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_Bs2bCrossFeed)->Arg(cacheResident)->Arg(memoryBound);

@@ -28,8 +28,18 @@
 
 HeldWeights HeldWeights::Of(float gL, float gR, float sL, float sR)
 {
-    return HeldWeights{static_cast<double>(gL) * gL, static_cast<double>(gR) * gR, 1.0 - sL, 1.0 - sR,
-                       static_cast<double>(sL), static_cast<double>(sR)};
+    HeldWeights w{};
+    w.gainL2 = static_cast<double>(gL) * gL;
+    w.gainR2 = static_cast<double>(gR) * gR;
+    w.keepL = 1.0 - sL;
+    w.keepR = 1.0 - sR;
+    w.sendL = sL;
+    w.sendR = sR;
+    w.gainL2f = static_cast<float>(w.gainL2);
+    w.gainR2f = static_cast<float>(w.gainR2);
+    // NaN squares compare unequal and stay with the double products.
+    w.squaresAreFloats = static_cast<double>(w.gainL2f) == w.gainL2 && static_cast<double>(w.gainR2f) == w.gainR2;
+    return w;
 }
 
 namespace {
@@ -53,23 +63,42 @@ void MixHeldPlain(const float* src, float* dst, LONG frames, const HeldWeights& 
 // right. Addition and multiplication commute exactly, so the lane order of the
 // operands does not matter. No multiply-add is fused: these targets have no FMA.
 
-void MixHeldSse2(const float* src, float* dst, LONG frames, const HeldWeights& w)
+// tL and tR of two frames as doubles, each rounded to float on the way.
+template <bool squaresAreFloats> __m128d GainedSse2(__m128 in, bool high, __m128 gain2f, __m128d gain2)
 {
+    if (squaresAreFloats) {
+        const __m128 t = _mm_mul_ps(in, gain2f);
+        return _mm_cvtps_pd(high ? _mm_movehl_ps(t, t) : t);
+    }
+    const __m128d wide = _mm_cvtps_pd(high ? _mm_movehl_ps(in, in) : in);
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(wide, gain2)));
+}
+
+template <bool squaresAreFloats>
+void MixHeldSse2Loop(const float* src, float* dst, LONG frames, const HeldWeights& w)
+{
+    const __m128 gain2f = _mm_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f);
     const __m128d gain2 = _mm_setr_pd(w.gainL2, w.gainR2);
     const __m128d keep = _mm_setr_pd(w.keepL, w.keepR);
     const __m128d send = _mm_setr_pd(w.sendR, w.sendL);
     LONG k = 0;
     for (; k + 2 <= frames; k += 2) {
         const __m128 in = _mm_loadu_ps(src + 2 * k);
-        const __m128d first = _mm_cvtps_pd(in);
-        const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(in, in));
-        const __m128d t1 = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(first, gain2)));
-        const __m128d t2 = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(second, gain2)));
+        const __m128d t1 = GainedSse2<squaresAreFloats>(in, false, gain2f, gain2);
+        const __m128d t2 = GainedSse2<squaresAreFloats>(in, true, gain2f, gain2);
         const __m128d o1 = _mm_add_pd(_mm_mul_pd(keep, t1), _mm_mul_pd(send, _mm_shuffle_pd(t1, t1, 1)));
         const __m128d o2 = _mm_add_pd(_mm_mul_pd(keep, t2), _mm_mul_pd(send, _mm_shuffle_pd(t2, t2, 1)));
         _mm_storeu_ps(dst + 2 * k, _mm_movelh_ps(_mm_cvtpd_ps(o1), _mm_cvtpd_ps(o2)));
     }
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
+}
+
+void MixHeldSse2(const float* src, float* dst, LONG frames, const HeldWeights& w)
+{
+    if (w.squaresAreFloats)
+        MixHeldSse2Loop<true>(src, dst, frames, w);
+    else
+        MixHeldSse2Loop<false>(src, dst, frames, w);
 }
 
 // The vector forms read a group of frames before writing it; that gives the
@@ -82,15 +111,18 @@ bool SameOrApart(const float* src, const float* dst, LONG frames)
     return from == to || from + bytes <= to || to + bytes <= from;
 }
 
-__attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LONG frames, const HeldWeights& w)
+template <bool squaresAreFloats>
+__attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst, LONG frames, const HeldWeights& w)
 {
+    const __m128 gain2f = _mm_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f);
     const __m256d gain2 = _mm256_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2);
     const __m256d keep = _mm256_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR);
     const __m256d send = _mm256_setr_pd(w.sendR, w.sendL, w.sendR, w.sendL);
     LONG k = 0;
     for (; k + 2 <= frames; k += 2) {
-        const __m256d in = _mm256_cvtps_pd(_mm_loadu_ps(src + 2 * k));
-        const __m256d t = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(in, gain2)));
+        const __m128 in = _mm_loadu_ps(src + 2 * k);
+        const __m256d t = squaresAreFloats ? _mm256_cvtps_pd(_mm_mul_ps(in, gain2f))
+                                           : _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(in), gain2)));
         const __m256d swapped = _mm256_permute_pd(t, 0x5);
         const __m256d out = _mm256_add_pd(_mm256_mul_pd(keep, t), _mm256_mul_pd(send, swapped));
         _mm_storeu_ps(dst + 2 * k, _mm256_cvtpd_ps(out));
@@ -98,22 +130,44 @@ __attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LON
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
 }
 
-__attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* dst, LONG frames,
-                                                      const HeldWeights& w)
+__attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LONG frames, const HeldWeights& w)
 {
+    if (w.squaresAreFloats)
+        MixHeldAvxLoop<true>(src, dst, frames, w);
+    else
+        MixHeldAvxLoop<false>(src, dst, frames, w);
+}
+
+template <bool squaresAreFloats>
+__attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, float* dst, LONG frames,
+                                                          const HeldWeights& w)
+{
+    const __m256 gain2f = _mm256_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f,
+                                         w.gainL2f, w.gainR2f);
     const __m512d gain2 =
         _mm512_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2);
     const __m512d keep = _mm512_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR);
     const __m512d send = _mm512_setr_pd(w.sendR, w.sendL, w.sendR, w.sendL, w.sendR, w.sendL, w.sendR, w.sendL);
     LONG k = 0;
     for (; k + 4 <= frames; k += 4) {
-        const __m512d in = _mm512_cvtps_pd(_mm256_loadu_ps(src + 2 * k));
-        const __m512d t = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(in, gain2)));
+        const __m256 in = _mm256_loadu_ps(src + 2 * k);
+        const __m512d t = squaresAreFloats
+                              ? _mm512_cvtps_pd(_mm256_mul_ps(in, gain2f))
+                              : _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(in), gain2)));
         const __m512d swapped = _mm512_permute_pd(t, 0x55);
         const __m512d out = _mm512_add_pd(_mm512_mul_pd(keep, t), _mm512_mul_pd(send, swapped));
         _mm256_storeu_ps(dst + 2 * k, _mm512_cvtpd_ps(out));
     }
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
+}
+
+__attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* dst, LONG frames,
+                                                      const HeldWeights& w)
+{
+    if (w.squaresAreFloats)
+        MixHeldAvx512Loop<true>(src, dst, frames, w);
+    else
+        MixHeldAvx512Loop<false>(src, dst, frames, w);
 }
 #endif
 

@@ -8,6 +8,11 @@
 // exact in double, so gL·L·gL rounded to double equals (gL·gL)·L rounded to
 // double: each gain is squared once. 1 − s is formed in double exactly as the
 // frame-by-frame law forms it.
+//
+// Where both squares are floats themselves (unity gain, and every gain of at most
+// 12 significant bits), float(gL·gL·L) is a single float product: the exact
+// product has at most 48 bits, so its rounding to double is exact and the one
+// rounding left is the float multiply's own.
 struct HeldWeights {
     double gainL2;  // gL·gL
     double gainR2;  // gR·gR
@@ -15,6 +20,9 @@ struct HeldWeights {
     double keepR;   // 1 − sR: the right input's share of the right output
     double sendL;   // sL: the left input's share of the right output
     double sendR;   // sR: the right input's share of the left output
+    bool squaresAreFloats;  // gainL2 and gainR2 are exactly gainL2f and gainR2f
+    float gainL2f;
+    float gainR2f;
 
     static HeldWeights Of(float gL, float gR, float sL, float sR);
 };

@@ -74,9 +74,10 @@ def fmt(x, digits=3):
     return "-" if x is None else f"{x:.{digits}f}"
 
 for size, label in ((4096, "4,096 frames"), (4194304, "4 M frames")):
-    held, ramp, zero = (f"BM_Process{w}/{size}" for w in ("Held", "Ramping", "RampingFromZero"))
+    held, off, ramp, zero = (f"BM_Process{w}/{size}" for w in ("Held", "HeldOffUnity", "Ramping", "RampingFromZero"))
     scale, copy, bs2b = f"BM_ScaleInPlace/{size}", f"BM_Memcpy/{size}", f"BM_Bs2bCrossFeed/{size}"
-    for name, title in ((scale, "in-place scale"), (copy, "memcpy"), (held, "Process, held"),
+    for name, title in ((scale, "in-place scale"), (copy, "memcpy"), (held, "Process, held (default gains)"),
+                        (off, "Process, held, gains off unity"),
                         (ramp, "Process, ramps on all four"), (zero, "Process, ramp from 0 (frame by frame)"),
                         (bs2b, "libbs2b float cross-feed")):
         row(f"{title}, {label}", ns_per_frame(name), "ns/frame", "", None, "", "")
@@ -85,6 +86,8 @@ for size, label in ((4096, "4,096 frames"), (4194304, "4 M frames")):
         goal = ">= 0.5" if size == 4096 else ""
         row(f"held throughput / scale throughput, {label}", None, "", "", ratio, goal,
             ("yes" if ratio >= 0.5 else "NO") if goal else "")
+    if rate(off) and rate(scale):
+        row(f"held off unity throughput / scale throughput, {label}", None, "", "", rate(off) / rate(scale), "", "")
     if rate(held) and rate(ramp):
         ratio = rate(held) / rate(ramp)
         row(f"ramping cost / held cost, {label}", None, "", "", ratio, "<= 1.5", "yes" if ratio <= 1.5 else "NO")

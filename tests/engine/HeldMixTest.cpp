@@ -26,6 +26,8 @@ const Weights weightTable[] = {
     {"negative gains past the range", -0.25f, -1.5f, 0.5f, 0.5f},
     {"tiny weights", 1.0e-20f, 3.0e-30f, 1.0e-38f, 1.4e-45f},
     {"shares outside 0 to 1", 1.25f, 0.75f, -0.5f, 1.5f},
+    {"squares that are subnormal floats", 0x1p-70f, -0x1p-72f, 0.5f, 0.25f},
+    {"one square a float, one not", 1.0f, 0.9f, 0.2f, 0.2f},
 };
 
 const LONG lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 1000, 4097};
