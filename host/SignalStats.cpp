@@ -4,18 +4,41 @@
 #include <cmath>
 #include <cstdio>
 
+// One channel at a time, with four running sums of squares so that the additions
+// do not wait on each other; a NaN anywhere makes the peak NaN.
 void SignalStats::Add(const float* samples, std::int64_t frameCount)
 {
     const std::size_t channels = peaks.size();
-    for (std::int64_t frame = 0; frame < frameCount; ++frame) {
-        for (std::size_t channel = 0; channel < channels; ++channel) {
-            const double value = samples[std::size_t(frame) * channels + channel];
-            const double magnitude = std::fabs(value);
-            if (magnitude > peaks[channel] || std::isnan(magnitude)) peaks[channel] = magnitude;
-            squares[channel] += value * value;
+    const std::size_t count = frameCount > 0 ? static_cast<std::size_t>(frameCount) : 0;
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+        const float* at = samples + channel;
+        float peak = 0.0f;
+        bool sawNaN = false;
+        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t frame = 0;
+        for (; frame + 4 <= count; frame += 4) {
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                const float value = at[(frame + lane) * channels];
+                const float magnitude = std::fabs(value);
+                peak = magnitude > peak ? magnitude : peak;
+                sawNaN = sawNaN || value != value;
+                sums[lane] += static_cast<double>(value) * value;
+            }
         }
+        for (; frame < count; ++frame) {
+            const float value = at[frame * channels];
+            const float magnitude = std::fabs(value);
+            peak = magnitude > peak ? magnitude : peak;
+            sawNaN = sawNaN || value != value;
+            sums[0] += static_cast<double>(value) * value;
+        }
+        if (sawNaN)
+            peaks[channel] = std::nan("");
+        else if (peak > peaks[channel])
+            peaks[channel] = peak;
+        squares[channel] += (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
-    frames += frameCount;
+    frames += static_cast<std::int64_t>(count);
 }
 
 double SignalStats::Rms(int channel) const

@@ -1,6 +1,20 @@
 // Writes audio files through libsndfile.
 #include "host/SndfileWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Written bytes after which the kernel is asked to start putting them on disk, so
+// that the flush at the end finds little left to wait for.
+constexpr std::int64_t writebackEvery = 8 << 20;
+
+} // namespace
+
 int SndfileWriter::MajorFormat(const std::string& container)
 {
     if (container == "wav") return SF_FORMAT_WAV;
@@ -34,21 +48,30 @@ std::unique_ptr<SndfileWriter> SndfileWriter::Create(const std::string& path, co
         error = "cannot write " + container + " files in that sample format";
         return nullptr;
     }
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &format);
+    // The file is opened here, not by libsndfile, so that its descriptor can be
+    // flushed to disk once libsndfile has written the final header.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &format, SF_FALSE);
     if (file == nullptr) {
         error = path + ": " + sf_strerror(nullptr);
+        close(descriptor);
         return nullptr;
     }
     // No peak chunk: the file then holds only the samples and their format.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Floats beyond full scale are stored clipped in integer formats instead of wrapping round.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<SndfileWriter>(new SndfileWriter(file));
+    return std::unique_ptr<SndfileWriter>(new SndfileWriter(file, descriptor, channels));
 }
 
 SndfileWriter::~SndfileWriter()
 {
     if (file != nullptr) sf_close(file);
+    if (descriptor >= 0) close(descriptor);
 }
 
 bool SndfileWriter::Write(const float* frames, std::int64_t frameCount)
@@ -61,17 +84,39 @@ bool SndfileWriter::Write(const float* frames, std::int64_t frameCount)
         error = sf_strerror(file);
         return false;
     }
+    // Start the disk writes early; the render goes on while they run.
+    unflushedBytes += frameCount * channels * static_cast<std::int64_t>(sizeof(float));
+    if (unflushedBytes >= writebackEvery) {
+        StartWriteback();
+        unflushedBytes = 0;
+    }
     return true;
 }
 
+void SndfileWriter::StartWriteback()
+{
+#if defined(__linux__)
+    sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
+#endif
+}
+
+// libsndfile writes the final header when it closes; only then is the whole file
+// flushed to disk, before the caller renames it into place.
 bool SndfileWriter::Close()
 {
     if (file == nullptr) return true;
-    sf_write_sync(file);
     const int result = sf_close(file);
     file = nullptr;
+    const bool flushed = fsync(descriptor) == 0;
+    const int flushError = errno;
+    const bool closed = close(descriptor) == 0;
+    descriptor = -1;
     if (result != 0) {
         error = sf_error_number(result);
+        return false;
+    }
+    if (!flushed || !closed) {
+        error = std::string("the file could not be written to disk: ") + std::strerror(flushed ? errno : flushError);
         return false;
     }
     return true;

@@ -22,8 +22,12 @@ public:
     std::string Error() const override { return error; }
 
 private:
-    explicit SndfileWriter(SNDFILE* file) : file(file) {}
+    SndfileWriter(SNDFILE* file, int descriptor, int channels) : file(file), descriptor(descriptor), channels(channels) {}
+    void StartWriteback();
 
     SNDFILE* file;
+    int descriptor;  // the open file, owned here: libsndfile does not close it
+    int channels;
+    std::int64_t unflushedBytes = 0;
     std::string error;
 };
