@@ -1,5 +1,6 @@
-// The page on a real (virtual) display under the Windows runtime: the property page
-// of a real filter, shown in a frame window the way a host's property frame shows it,
+// The page on a real (virtual) display under the Windows runtime, opened the way a host
+// opens it: this build's Brivo.dll is registered, the filter is created by class id and
+// the system's property frame shows the page whose class id the filter's GetPages names,
 // with real trackbars, buttons and timer. Run by run-on-display.sh, which provides the
 // display; the first argument after the test flags names the screenshot to write.
 #include "filter/CrossFeedFilter.h"
@@ -7,12 +8,15 @@
 #include "panel/PanelLayout.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
+#include "platform/sync.h"
 
 #include <windows.h>
 #include <commctrl.h>
+#include <olectl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -25,7 +29,8 @@ constexpr DWORD Enabled = 0, GainR = 1, GainL = 2, PanR = 3, PanL = 4, XPan = 6;
 
 std::string screenshotPath;
 
-// The host's side of the panel's edits, as the filter passes them on.
+// The host's side of the panel's edits, as the filter passes them on. The page calls
+// it on the frame's thread while the test reads it on its own, so the record is locked.
 class RecordingHostCallback final : public IParamUiCallback {
 public:
     struct Call {
@@ -33,6 +38,9 @@ public:
         DWORD index;
         float value;
     };
+
+    RecordingHostCallback() { InitializeCriticalSection(&lock); }
+    ~RecordingHostCallback() { DeleteCriticalSection(&lock); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -43,50 +51,228 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references)); }
     HRESULT STDMETHODCALLTYPE OnCaptureBegin(DWORD* indices, DWORD count) override
     {
-        for (DWORD i = 0; i < count; ++i) calls.push_back({'b', indices[i], 0.0f});
+        Record('b', indices, count, nullptr);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnValuesChanged(DWORD* indices, DWORD count, float* values) override
     {
-        for (DWORD i = 0; i < count; ++i) calls.push_back({'v', indices[i], values[i]});
+        Record('v', indices, count, values);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnCaptureEnd(DWORD* indices, DWORD count) override
     {
-        for (DWORD i = 0; i < count; ++i) calls.push_back({'e', indices[i], 0.0f});
+        Record('e', indices, count, nullptr);
         return S_OK;
     }
 
-    ULONG references = 1;
+    LONG References() const { return references; }
+    std::vector<Call> Calls()
+    {
+        CritSecLock hold(&lock);
+        return calls;
+    }
+    void Clear()
+    {
+        CritSecLock hold(&lock);
+        calls.clear();
+    }
+
+private:
+    void Record(char what, const DWORD* indices, DWORD count, const float* values)
+    {
+        CritSecLock hold(&lock);
+        for (DWORD i = 0; i < count; ++i) calls.push_back({what, indices[i], values ? values[i] : 0.0f});
+    }
+
+    CRITICAL_SECTION lock;
+    LONG references = 1;
     std::vector<Call> calls;
 };
 
-// Runs the thread's messages (the page's timer among them) until done() holds or a
-// generous limit passes; returns done().
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000)
+// Waits (without taking part in the frame's messages, which run on the frame's own
+// thread) until done() holds or a generous limit passes; returns done().
+bool WaitUntil(const std::function<bool()>& done, DWORD limitMs = 5000)
 {
     DWORD start = GetTickCount();
     for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
         if (done()) return true;
         if (GetTickCount() - start > limitMs) return false;
         Sleep(5);
     }
 }
 
-void Pump(DWORD ms)
+// Sends a message to a window of the frame's thread and returns the answer. Bounded:
+// a frame that stopped answering fails the test instead of hanging it.
+LRESULT SendToFrame(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
-    DWORD start = GetTickCount();
-    PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 5000, &answer))
+        ADD_FAILURE() << "message " << message << " went unanswered";
+    return static_cast<LRESULT>(answer);
 }
+
+// This build's Brivo.dll as Wine sees it: drive Z: is the root of the file system.
+std::string LibraryPath()
+{
+    std::string path = std::string("Z:") + BRIVO_LIBRARY;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// Loads the library, calls one of its registration entry points and unloads it again.
+HRESULT CallRegistrationEntry(const char* name)
+{
+    HMODULE library = LoadLibraryA(LibraryPath().c_str());
+    if (library == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    typedef HRESULT(STDAPICALLTYPE * Entry)();
+    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    const HRESULT hr = entry != nullptr ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    FreeLibrary(library);
+    return hr;
+}
+
+// The page's dialog: the window that holds both the skin and the bypass switch.
+BOOL CALLBACK FindPageDialog(HWND window, LPARAM found)
+{
+    if (GetDlgItem(window, IDC_SKIN) == nullptr || GetDlgItem(window, IDC_BYPASS) == nullptr) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+struct FrameWindows {
+    HWND frame = nullptr;
+    HWND dialog = nullptr;
+};
+
+BOOL CALLBACK PostClose(HWND window, LPARAM)
+{
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+// A top-level window of the frame's thread with the page's dialog somewhere inside it.
+BOOL CALLBACK FindFrame(HWND window, LPARAM found)
+{
+    auto* windows = reinterpret_cast<FrameWindows*>(found);
+    HWND dialog = nullptr;
+    EnumChildWindows(window, FindPageDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog == nullptr) return TRUE;
+    windows->frame = window;
+    windows->dialog = dialog;
+    return FALSE;
+}
+
+// What a host does to show a filter's settings: on a user-interface thread of its own
+// (the frame is modal and runs its own message loop until it is closed), create the
+// filter by class id, ask it for its pages and hand both to the system's property frame.
+// The test thread gets the filter's parameters and watches the frame from outside.
+class PropertyFrameThread {
+public:
+    explicit PropertyFrameThread(IParamUiCallback* host) : host(host)
+    {
+        created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~PropertyFrameThread()
+    {
+        if (thread) CloseHandle(thread);
+        if (created) CloseHandle(created);
+    }
+
+    // Starts the thread and waits until the filter exists (or could not be made).
+    // Returns the filter's parameters, counted for the caller, or null.
+    IMediaParams* Start()
+    {
+        thread = CreateThread(nullptr, 0, Run, this, 0, &threadId);
+        if (!thread) return nullptr;
+        // The thread signals before anything that could block, whether the filter was made or not.
+        if (WaitForSingleObject(created, 20000) != WAIT_OBJECT_0) return nullptr;
+        return params;
+    }
+
+    // Finds the frame and the page's dialog once the frame shows them.
+    bool FindWindows(FrameWindows* windows, DWORD limitMs)
+    {
+        return WaitUntil(
+            [&] {
+                *windows = FrameWindows{};
+                EnumThreadWindows(threadId, FindFrame, reinterpret_cast<LPARAM>(windows));
+                return windows->dialog != nullptr;
+            },
+            limitMs);
+    }
+
+    // Asks the thread's windows to close, the frame as its Cancel button would, and
+    // waits for the thread to end. A frame left without a page ignores that, so the
+    // thread's message loop is then told to quit. False when the thread does not end
+    // in time (the process's exit then ends it).
+    bool Close(DWORD limitMs)
+    {
+        if (!thread) return true;
+        if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) return true;
+        EnumThreadWindows(threadId, PostClose, 0);
+        if (WaitForSingleObject(thread, limitMs / 2) == WAIT_OBJECT_0) return true;
+        PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+        return WaitForSingleObject(thread, limitMs / 2) == WAIT_OBJECT_0;
+    }
+
+    HRESULT creation = E_FAIL;      // of the filter, by class id
+    HRESULT pagesResult = E_FAIL;   // of the filter's GetPages
+    CLSID firstPage = GUID_NULL;    // the first page class GetPages named
+    HRESULT frameResult = E_FAIL;   // of OleCreatePropertyFrame, once it has returned
+
+private:
+    static DWORD WINAPI Run(void* context)
+    {
+        auto* self = static_cast<PropertyFrameThread*>(context);
+        CoInitialize(nullptr);
+        self->ShowFrame();
+        CoUninitialize();
+        return 0;
+    }
+
+    void ShowFrame()
+    {
+        IUnknown* filter = nullptr;
+        creation = CoCreateInstance(CLSID_CrossFeedFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                    reinterpret_cast<void**>(&filter));
+        CAUUID pages{};
+        if (SUCCEEDED(creation)) Prepare(filter, &pages);
+        SetEvent(created);
+        if (SUCCEEDED(creation) && SUCCEEDED(pagesResult)) {
+            frameResult = OleCreatePropertyFrame(nullptr, 0, 0, L"Corvane", 1, &filter, pages.cElems,
+                                                 pages.pElems, 0, 0, nullptr);
+        }
+        CoTaskMemFree(pages.pElems);
+        if (filter) filter->Release();
+    }
+
+    void Prepare(IUnknown* filter, CAUUID* pages)
+    {
+        ISetParamUiCallback* setter = nullptr;
+        if (SUCCEEDED(filter->QueryInterface(IID_ISetParamUiCallback, reinterpret_cast<void**>(&setter)))) {
+            setter->SetParamUiCallback(host);
+            setter->Release();
+        }
+        ISpecifyPropertyPages* specify = nullptr;
+        pagesResult = filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+        if (SUCCEEDED(pagesResult)) {
+            pagesResult = specify->GetPages(pages);
+            specify->Release();
+        }
+        if (SUCCEEDED(pagesResult) && pages->cElems > 0) firstPage = pages->pElems[0];
+        if (FAILED(filter->QueryInterface(IID_IMediaParams, reinterpret_cast<void**>(&params)))) params = nullptr;
+    }
+
+    IParamUiCallback* host;
+    HANDLE created = nullptr;
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    IMediaParams* params = nullptr;
+};
 
 // Writes 24-bit pixels (top-down, BGR rows padded to 4 bytes) as a PNG with stored
 // (uncompressed) deflate blocks: no compression library needed.
@@ -150,62 +336,62 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return std::fclose(out) == 0 && written;
 }
 
-// One filter and its page, shown once for the whole program as a host's frame shows it.
+// The registered library, its filter and the property frame showing the filter's page,
+// set up once for the whole program.
 class PageOnScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         CoInitialize(nullptr);
-        HRESULT result = S_OK;
-        filterIdentity = CreateCrossFeedFilter(nullptr, &result);
-        ASSERT_NE(filterIdentity, nullptr);
-        filterIdentity->AddRef();
-        ASSERT_EQ(filterIdentity->QueryInterface(IID_IMediaParams, reinterpret_cast<void**>(&params)), S_OK);
-        ISetParamUiCallback* setter = nullptr;
-        ASSERT_EQ(filterIdentity->QueryInterface(IID_ISetParamUiCallback, reinterpret_cast<void**>(&setter)), S_OK);
-        setter->SetParamUiCallback(&host);
-        setter->Release();
+        registration = CallRegistrationEntry("DllRegisterServer");
+        ASSERT_EQ(registration, S_OK) << "DllRegisterServer of " << LibraryPath();
+        // Held for the whole run, so that the library's count of live objects can still
+        // be read after the frame's thread has let go of it.
+        library = LoadLibraryA(LibraryPath().c_str());
+        ASSERT_NE(library, nullptr);
 
-        WNDCLASSW frameClass{};
-        frameClass.lpfnWndProc = DefWindowProcW;
-        frameClass.hInstance = GetModuleHandleW(nullptr);
-        frameClass.lpszClassName = L"PageOnScreenFrame";
-        frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        RegisterClassW(&frameClass);
-        frame = CreateWindowExW(0, L"PageOnScreenFrame", L"Brivo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 500,
-                                340, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(frame, nullptr) << "no display?";
-
-        // What a property frame does: create, site, objects, page information, activate, show.
-        IUnknown* identity = CreateBrivoPropPage(nullptr, nullptr);
-        ASSERT_NE(identity, nullptr);
-        identity->AddRef();
-        ASSERT_EQ(identity->QueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
-        identity->Release();
-        IUnknown* objects[] = {filterIdentity};
-        ASSERT_EQ(page->SetObjects(1, objects), S_OK);
-        PROPPAGEINFO info{};
-        ASSERT_EQ(page->GetPageInfo(&info), S_OK);
-        CoTaskMemFree(info.pszTitle);
-        RECT area{8, 8, 8 + info.size.cx + 40, 8 + info.size.cy + 40};  // larger than the page, as Wine's frame
-        ASSERT_EQ(page->Activate(frame, &area, TRUE), S_OK);
-        ASSERT_EQ(page->Show(SW_SHOW), S_OK);
-        dialog = FindWindowExW(frame, nullptr, MAKEINTATOM(0x8002), nullptr);  // the dialog class
-        ASSERT_NE(dialog, nullptr);
-        Pump(200);
+        frameThread = new PropertyFrameThread(&host);
+        params = frameThread->Start();
+        ASSERT_EQ(frameThread->creation, S_OK) << "the filter by class id";
+        ASSERT_EQ(frameThread->pagesResult, S_OK) << "GetPages";
+        ASSERT_NE(params, nullptr);
+        // Without a display the frame returns at once without ever activating the page,
+        // so what counts is the page's dialog showing up, not the frame's result.
+        FrameWindows windows;
+        ASSERT_TRUE(frameThread->FindWindows(&windows, 20000)) << "no page dialog in a property frame: no display?";
+        frame = windows.frame;
+        dialog = windows.dialog;
+        // To the screen's top left corner, so the screenshot sees all of the page. Posted,
+        // as the frame's thread does the move.
+        SetWindowPos(frame, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        ASSERT_TRUE(WaitUntil([] {
+            RECT rect{};
+            GetWindowRect(frame, &rect);
+            return rect.left == 0 && rect.top == 0;
+        }));
     }
 
     static void TearDownTestSuite()
     {
-        if (page) {
-            page->Deactivate();
-            page->SetObjects(0, nullptr);
-            page->Release();
-        }
-        if (frame) DestroyWindow(frame);
         if (params) params->Release();
-        if (filterIdentity) filterIdentity->Release();
+        params = nullptr;
+        if (frameThread) {
+            EXPECT_TRUE(frameThread->Close(10000)) << "the property frame did not close";
+            delete frameThread;
+            frameThread = nullptr;
+        }
+        if (library) FreeLibrary(library);
+        library = nullptr;
+        if (SUCCEEDED(registration)) CallRegistrationEntry("DllUnregisterServer");
         CoUninitialize();
+    }
+
+    // The library's own answer to whether any of its objects is still alive.
+    static HRESULT CanUnloadNow()
+    {
+        typedef HRESULT(STDAPICALLTYPE * Entry)();
+        auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
+        return entry ? entry() : E_FAIL;
     }
 
     void SetUp() override
@@ -214,12 +400,13 @@ protected:
         // The parameters' initial display values: bypass off, gains 10, pans 40 and 10, links on.
         const float initial[] = {0, 10, 10, 40, 10, 1, 1};
         for (DWORD i = 0; i < 7; ++i) params->SetParam(i, initial[i]);
-        ASSERT_TRUE(PumpUntil([] { return Position(IDC_RIGHT_PAN) == 40; }));
-        host.calls.clear();
+        ASSERT_TRUE(WaitUntil([] { return Position(IDC_RIGHT_PAN) == 40 && Position(IDC_LEFT_PAN) == 10; }));
+        host.Clear();
     }
 
     static HWND Control(int id) { return GetDlgItem(dialog, id); }
-    static int Position(int id) { return static_cast<int>(SendMessageW(Control(id), TBM_GETPOS, 0, 0)); }
+    static int Position(int id) { return static_cast<int>(SendToFrame(Control(id), TBM_GETPOS)); }
+    static bool Checked(int id) { return SendToFrame(Control(id), BM_GETCHECK) == BST_CHECKED; }
     static float Value(DWORD index)
     {
         MP_DATA value = -1.0f;
@@ -227,20 +414,39 @@ protected:
         return value;
     }
 
-    static IUnknown* filterIdentity;
+    static HRESULT registration;
+    static HMODULE library;
+    static PropertyFrameThread* frameThread;
     static IMediaParams* params;
-    static IPropertyPage* page;
     static HWND frame;
     static HWND dialog;
     static RecordingHostCallback host;
 };
 
-IUnknown* PageOnScreen::filterIdentity = nullptr;
+HRESULT PageOnScreen::registration = E_FAIL;
+HMODULE PageOnScreen::library = nullptr;
+PropertyFrameThread* PageOnScreen::frameThread = nullptr;
 IMediaParams* PageOnScreen::params = nullptr;
-IPropertyPage* PageOnScreen::page = nullptr;
 HWND PageOnScreen::frame = nullptr;
 HWND PageOnScreen::dialog = nullptr;
 RecordingHostCallback PageOnScreen::host;
+
+TEST_F(PageOnScreen, TheFrameShowsThePageTheFilterNamesUnderItsCaption)
+{
+    EXPECT_TRUE(IsEqualGUID(frameThread->firstPage, CLSID_BrivoPropPage));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(IsChild(frame, dialog));
+    // The frame's tab carries the caption the page gave it: string 1 of Brivo.dll.
+    HWND tabs = FindWindowExW(frame, nullptr, WC_TABCONTROLW, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    WCHAR caption[32] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = caption;
+    item.cchTextMax = 32;
+    SendToFrame(tabs, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(caption, L"Brivo");
+}
 
 TEST_F(PageOnScreen, ControlsSitAtTheirPixelRectanglesOverTheSkin)
 {
@@ -270,8 +476,8 @@ TEST_F(PageOnScreen, SliderRangesFollowTheParameters)
         int maximum;
     };
     for (Range r : {Range{IDC_LEFT_GAIN, 20}, Range{IDC_RIGHT_GAIN, 20}, Range{IDC_LEFT_PAN, 50}, Range{IDC_RIGHT_PAN, 50}}) {
-        EXPECT_EQ(SendMessageW(Control(r.id), TBM_GETRANGEMIN, 0, 0), 0) << r.id;
-        EXPECT_EQ(SendMessageW(Control(r.id), TBM_GETRANGEMAX, 0, 0), r.maximum) << r.id;
+        EXPECT_EQ(SendToFrame(Control(r.id), TBM_GETRANGEMIN), 0) << r.id;
+        EXPECT_EQ(SendToFrame(Control(r.id), TBM_GETRANGEMAX), r.maximum) << r.id;
     }
 }
 
@@ -281,42 +487,45 @@ TEST_F(PageOnScreen, AutomationMovesSlidersAndSwitchesWithinAFewTicks)
     params->SetParam(GainR, 12.7f);
     params->SetParam(Enabled, 1.0f);
     params->SetParam(XPan, 0.0f);
-    EXPECT_TRUE(PumpUntil([] { return Position(IDC_LEFT_PAN) == 20; }));
-    EXPECT_TRUE(PumpUntil([] { return Position(IDC_RIGHT_GAIN) == 12; }));  // 12.7 shows as 12
-    EXPECT_TRUE(PumpUntil([] { return IsDlgButtonChecked(dialog, IDC_BYPASS) == BST_CHECKED; }));
-    EXPECT_TRUE(PumpUntil([] { return IsDlgButtonChecked(dialog, IDC_PAN_LINK) == BST_UNCHECKED; }));
-    EXPECT_TRUE(host.calls.empty());  // the refresh reports nothing to the host
+    EXPECT_TRUE(WaitUntil([] { return Position(IDC_LEFT_PAN) == 20; }));
+    EXPECT_TRUE(WaitUntil([] { return Position(IDC_RIGHT_GAIN) == 12; }));  // 12.7 shows as 12
+    EXPECT_TRUE(WaitUntil([] { return Checked(IDC_BYPASS); }));
+    EXPECT_TRUE(WaitUntil([] { return !Checked(IDC_PAN_LINK); }));
+    EXPECT_TRUE(host.Calls().empty());  // the refresh reports nothing to the host
 }
 
+// The messages below are sent to controls of the frame's thread: each is handled there,
+// with every call to the host made, before the send returns.
 TEST_F(PageOnScreen, KeyboardMoveOfALinkedPanSliderSetsBothPans)
 {
-    SendMessageW(Control(IDC_LEFT_PAN), WM_KEYDOWN, VK_HOME, 0);
-    SendMessageW(Control(IDC_LEFT_PAN), WM_KEYUP, VK_HOME, 0);
+    SendToFrame(Control(IDC_LEFT_PAN), WM_KEYDOWN, VK_HOME, 0);
+    SendToFrame(Control(IDC_LEFT_PAN), WM_KEYUP, VK_HOME, 0);
     EXPECT_EQ(Value(PanL), 0.0f);
     EXPECT_EQ(Value(PanR), 50.0f);  // 50 - 0
-    EXPECT_TRUE(PumpUntil([] { return Position(IDC_RIGHT_PAN) == 50; }));
-    ASSERT_FALSE(host.calls.empty());
-    for (const RecordingHostCallback::Call& call : host.calls) EXPECT_EQ(call.what, 'v');
+    EXPECT_TRUE(WaitUntil([] { return Position(IDC_RIGHT_PAN) == 50; }));
+    std::vector<RecordingHostCallback::Call> calls = host.Calls();
+    ASSERT_FALSE(calls.empty());
+    for (const RecordingHostCallback::Call& call : calls) EXPECT_EQ(call.what, 'v');
 }
 
 TEST_F(PageOnScreen, MouseDragOfAGainSliderIsFramedByOneCapture)
 {
     HWND slider = Control(IDC_LEFT_GAIN);
     RECT thumb{};
-    SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendToFrame(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
     int x = (thumb.left + thumb.right) / 2;
     int y = (thumb.top + thumb.bottom) / 2;
-    SendMessageW(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendToFrame(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     for (int step = 1; step <= 4; ++step)
-        SendMessageW(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8 * step));
-    SendMessageW(slider, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 32));
-    Pump(50);
+        SendToFrame(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8 * step));
+    SendToFrame(slider, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 32));
 
-    ASSERT_GE(host.calls.size(), 3u);
-    EXPECT_EQ(host.calls.front().what, 'b');
-    EXPECT_EQ(host.calls.front().index, GainL);
+    std::vector<RecordingHostCallback::Call> calls = host.Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().what, 'b');
+    EXPECT_EQ(calls.front().index, GainL);
     size_t ends = 0, values = 0;
-    for (const RecordingHostCallback::Call& call : host.calls) {
+    for (const RecordingHostCallback::Call& call : calls) {
         if (call.what == 'e') ++ends;
         if (call.what == 'v') ++values;
         if (call.what != 'v') {
@@ -333,16 +542,15 @@ TEST_F(PageOnScreen, MouseDragOfAGainSliderIsFramedByOneCapture)
 
 TEST_F(PageOnScreen, ClickingBypassSwitchesTheFilterToBypass)
 {
-    SendMessageW(Control(IDC_BYPASS), BM_CLICK, 0, 0);
-    Pump(50);
+    SendToFrame(Control(IDC_BYPASS), BM_CLICK, 0, 0);
     EXPECT_EQ(Value(Enabled), 1.0f);
-    ASSERT_EQ(host.calls.size(), 3u);
-    EXPECT_EQ(host.calls[0].what, 'b');
-    EXPECT_EQ(host.calls[1].what, 'v');
-    EXPECT_EQ(host.calls[1].value, 1.0f);
-    EXPECT_EQ(host.calls[2].what, 'e');
-    for (const RecordingHostCallback::Call& call : host.calls) EXPECT_EQ(call.index, Enabled);
-    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    std::vector<RecordingHostCallback::Call> calls = host.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].what, 'b');
+    EXPECT_EQ(calls[1].what, 'v');
+    EXPECT_EQ(calls[1].value, 1.0f);
+    EXPECT_EQ(calls[2].what, 'e');
+    for (const RecordingHostCallback::Call& call : calls) EXPECT_EQ(call.index, Enabled);
 }
 
 // Last: a picture of the page with a few settings, for the README.
@@ -353,9 +561,10 @@ TEST_F(PageOnScreen, ScreenshotShowsThePage)
     params->SetParam(GainR, 14.0f);
     params->SetParam(PanL, 12.0f);
     params->SetParam(PanR, 38.0f);
-    ASSERT_TRUE(PumpUntil([] { return Position(IDC_RIGHT_PAN) == 38 && Position(IDC_LEFT_GAIN) == 6; }));
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Pump(300);
+    ASSERT_TRUE(WaitUntil([] { return Position(IDC_RIGHT_PAN) == 38 && Position(IDC_LEFT_GAIN) == 6; }));
+    // Painted by the frame's thread in its own time.
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Sleep(300);
 
     RECT rect{};
     GetWindowRect(dialog, &rect);
@@ -377,6 +586,18 @@ TEST_F(PageOnScreen, ScreenshotShowsThePage)
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     EXPECT_TRUE(WritePng(screenshotPath, width, height, pixels)) << screenshotPath;
+}
+
+// After everything else: closing the frame ends its modal loop, and once the frame and
+// the host have let go, no object of the library is left alive.
+TEST_F(PageOnScreen, ClosingTheFrameReleasesThePageAndTheFilter)
+{
+    params->Release();
+    params = nullptr;
+    ASSERT_TRUE(frameThread->Close(10000)) << "the property frame did not close";
+    EXPECT_EQ(frameThread->frameResult, S_OK);
+    EXPECT_EQ(host.References(), 1);  // the filter dropped the host's callback: it is gone
+    EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
 } // namespace
