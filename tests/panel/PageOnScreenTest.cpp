@@ -148,12 +148,6 @@ struct FrameWindows {
     HWND dialog = nullptr;
 };
 
-BOOL CALLBACK PostClose(HWND window, LPARAM)
-{
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return TRUE;
-}
-
 // A top-level window of the frame's thread with the page's dialog somewhere inside it.
 BOOL CALLBACK FindFrame(HWND window, LPARAM found)
 {
@@ -164,6 +158,12 @@ BOOL CALLBACK FindFrame(HWND window, LPARAM found)
     windows->frame = window;
     windows->dialog = dialog;
     return FALSE;
+}
+
+BOOL CALLBACK PostClose(HWND window, LPARAM)
+{
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
 }
 
 // What a host does to show a filter's settings: on a user-interface thread of its own
@@ -182,15 +182,17 @@ public:
         if (created) CloseHandle(created);
     }
 
-    // Starts the thread and waits until the filter exists (or could not be made).
-    // Returns the filter's parameters, counted for the caller, or null.
-    IMediaParams* Start()
+    // Starts the thread and waits until it has the filter, its pages and its parameters
+    // (then handed to the caller, counted) or the first failure to get them.
+    HRESULT Start(IMediaParams** parameters)
     {
+        *parameters = nullptr;
         thread = CreateThread(nullptr, 0, Run, this, 0, &threadId);
-        if (!thread) return nullptr;
-        // The thread signals before anything that could block, whether the filter was made or not.
-        if (WaitForSingleObject(created, 20000) != WAIT_OBJECT_0) return nullptr;
-        return params;
+        if (!thread) return HRESULT_FROM_WIN32(GetLastError());
+        // The thread signals before anything that could block, whether it succeeded or not.
+        if (WaitForSingleObject(created, 20000) != WAIT_OBJECT_0) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        *parameters = params;
+        return preparation;
     }
 
     // Finds the frame and the page's dialog once the frame shows them.
@@ -219,10 +221,8 @@ public:
         return WaitForSingleObject(thread, limitMs / 2) == WAIT_OBJECT_0;
     }
 
-    HRESULT creation = E_FAIL;      // of the filter, by class id
-    HRESULT pagesResult = E_FAIL;   // of the filter's GetPages
-    CLSID firstPage = GUID_NULL;    // the first page class GetPages named
-    HRESULT frameResult = E_FAIL;   // of OleCreatePropertyFrame, once it has returned
+    CLSID firstPage = GUID_NULL;   // the first page class GetPages named, once started
+    HRESULT frameResult = E_FAIL;  // of OleCreatePropertyFrame, once the thread has ended
 
 private:
     static DWORD WINAPI Run(void* context)
@@ -237,40 +237,48 @@ private:
     void ShowFrame()
     {
         IUnknown* filter = nullptr;
-        creation = CoCreateInstance(CLSID_CrossFeedFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                    reinterpret_cast<void**>(&filter));
         CAUUID pages{};
-        if (SUCCEEDED(creation)) Prepare(filter, &pages);
+        preparation = CoCreateInstance(CLSID_CrossFeedFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                       reinterpret_cast<void**>(&filter));
+        if (SUCCEEDED(preparation)) preparation = Prepare(filter, &pages);
+        if (FAILED(preparation) && params) {
+            params->Release();
+            params = nullptr;
+        }
         SetEvent(created);
-        if (SUCCEEDED(creation) && SUCCEEDED(pagesResult)) {
+        if (SUCCEEDED(preparation))
             frameResult = OleCreatePropertyFrame(nullptr, 0, 0, L"Corvane", 1, &filter, pages.cElems,
                                                  pages.pElems, 0, 0, nullptr);
-        }
         CoTaskMemFree(pages.pElems);
         if (filter) filter->Release();
     }
 
-    void Prepare(IUnknown* filter, CAUUID* pages)
+    // The host's callback set, the filter's pages and its parameters taken.
+    HRESULT Prepare(IUnknown* filter, CAUUID* pages)
     {
         ISetParamUiCallback* setter = nullptr;
-        if (SUCCEEDED(filter->QueryInterface(IID_ISetParamUiCallback, reinterpret_cast<void**>(&setter)))) {
-            setter->SetParamUiCallback(host);
-            setter->Release();
-        }
+        HRESULT hr = filter->QueryInterface(IID_ISetParamUiCallback, reinterpret_cast<void**>(&setter));
+        if (FAILED(hr)) return hr;
+        hr = setter->SetParamUiCallback(host);
+        setter->Release();
+        if (FAILED(hr)) return hr;
+
         ISpecifyPropertyPages* specify = nullptr;
-        pagesResult = filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
-        if (SUCCEEDED(pagesResult)) {
-            pagesResult = specify->GetPages(pages);
-            specify->Release();
-        }
-        if (SUCCEEDED(pagesResult) && pages->cElems > 0) firstPage = pages->pElems[0];
-        if (FAILED(filter->QueryInterface(IID_IMediaParams, reinterpret_cast<void**>(&params)))) params = nullptr;
+        hr = filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+        if (FAILED(hr)) return hr;
+        hr = specify->GetPages(pages);
+        specify->Release();
+        if (FAILED(hr)) return hr;
+        if (pages->cElems > 0) firstPage = pages->pElems[0];
+
+        return filter->QueryInterface(IID_IMediaParams, reinterpret_cast<void**>(&params));
     }
 
     IParamUiCallback* host;
     HANDLE created = nullptr;
     HANDLE thread = nullptr;
     DWORD threadId = 0;
+    HRESULT preparation = E_FAIL;
     IMediaParams* params = nullptr;
 };
 
@@ -351,10 +359,7 @@ protected:
         ASSERT_NE(library, nullptr);
 
         frameThread = new PropertyFrameThread(&host);
-        params = frameThread->Start();
-        ASSERT_EQ(frameThread->creation, S_OK) << "the filter by class id";
-        ASSERT_EQ(frameThread->pagesResult, S_OK) << "GetPages";
-        ASSERT_NE(params, nullptr);
+        ASSERT_EQ(frameThread->Start(&params), S_OK) << "the filter by class id, its pages and parameters";
         // Without a display the frame returns at once without ever activating the page,
         // so what counts is the page's dialog showing up, not the frame's result.
         FrameWindows windows;
