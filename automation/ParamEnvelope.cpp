@@ -18,6 +18,13 @@ constexpr double pi = 3.14159265358979323846;
 constexpr REFERENCE_TIME earliestTime = std::numeric_limits<REFERENCE_TIME>::min();
 constexpr REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::max();
 
+// The fields read without the lock are published with release stores and read with
+// acquire loads: each is meaningful on its own, and the one order that matters (the
+// override value before the flag that makes it current) is kept. Sequentially
+// consistent stores would put a full fence on the audio path for every field.
+constexpr std::memory_order publish = std::memory_order_release;
+constexpr std::memory_order observe = std::memory_order_acquire;
+
 // Length of [from, to] (to >= from) in reference-time units. Taken in unsigned
 // 64-bit arithmetic, which is exact where the signed difference would overflow.
 double Span(REFERENCE_TIME from, REFERENCE_TIME to)
@@ -108,15 +115,16 @@ bool Governs(const std::vector<MP_ENVELOPE_SEGMENT>& sorted, int c, REFERENCE_TI
     return start < t || c == 0 || sorted[c - 1].rtStart != t;
 }
 
-// The first index in [0, count) for which `before` is false (count when there is
-// none), where `before` is true up to some index and false from there on. The
-// search starts at `hint` and gallops outward, so a right or nearly right hint
-// costs one or a few probes; the answer is the same from any hint.
-template <typename Before> int FirstNotBefore(int count, int hint, Before before)
+// The first index in [low, count) for which `before` is false (count when there
+// is none), where `before` is true up to some index and false from there on, and
+// true for every index below `low`. The search starts at `hint` and gallops
+// outward, so a right or nearly right hint costs one or a few probes; the answer
+// is the same from any hint.
+template <typename Before> int FirstNotBefore(int low, int count, int hint, Before before)
 {
-    int low = 0;  // before(j) for every j < low
-    int high = count;  // !before(j) for every j >= high
-    hint = std::clamp(hint, 0, count);
+    // before(j) for every j < low; !before(j) for every j >= high
+    int high = count;
+    hint = std::clamp(hint, low, count);
     long long stride = 1;
     if (hint < count && before(hint)) {
         low = hint + 1;
@@ -151,6 +159,36 @@ template <typename Before> int FirstNotBefore(int count, int hint, Before before
     return low;
 }
 
+// The frame given for "no instant here": later than every span's end.
+constexpr LONGLONG noFrame = std::numeric_limits<LONGLONG>::max();
+
+// Appends the frames of one ascending run of `count` instants (frameAt(j) is the
+// frame of instant j) that land in [start, end). `index` and `frame` say where the
+// last search stopped: the first instant at or after the last span's end, and its
+// frame. When `onward` (nothing changed and this span begins at or after that
+// end) and that instant is not before `start`, it is where this span's run
+// begins, and a span holding no instant costs two comparisons. On return they say
+// where this search stopped: the first instant at or after the later of start and end.
+template <typename FrameAt>
+void AppendRun(int count, FrameAt frameAt, LONGLONG start, LONGLONG end, bool onward, int& index, LONGLONG& frame,
+               std::vector<LONGLONG>& points)
+{
+    const auto before = [&](LONGLONG bound) { return [&, bound](int j) { return frameAt(j) < bound; }; };
+    int first = index;
+    LONGLONG firstFrame = frame;
+    if (!onward || firstFrame < start) {
+        first = FirstNotBefore(0, count, index, before(start));
+        firstFrame = first < count ? frameAt(first) : noFrame;
+    }
+    index = first;
+    frame = firstFrame;
+    if (firstFrame >= end) return;
+    const int last = FirstNotBefore(first, count, first, before(end));
+    for (int j = first; j < last; ++j) points.push_back(frameAt(j));
+    index = last;
+    frame = last < count ? frameAt(last) : noFrame;
+}
+
 }  // namespace
 
 ParamEnvelope::ParamEnvelope()
@@ -173,16 +211,16 @@ void ParamEnvelope::Configure(const ParamDescriptor& row)
 {
     CritSecLock guard(&lock);
     descriptor = row;
-    value = DisplayToInternal(descriptor, descriptor.info.mpdNeutralValue);
+    value.store(DisplayToInternal(descriptor, descriptor.info.mpdNeutralValue), publish);
     Settle();
 }
 
 // With nothing to follow, the parameter rests at its current value.
 void ParamEnvelope::Settle()
 {
-    if (segments.empty() && !overridden && !captured) {
-        overrideValue = value.load();
-        overridden = true;
+    if (segments.empty() && !overridden.load(observe) && !captured.load(observe)) {
+        overrideValue.store(value.load(observe), publish);
+        overridden.store(true, publish);
     }
 }
 
@@ -227,6 +265,7 @@ HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given
     segments.swap(merged);
     SortEnds(ends);
     sortedEnds.swap(ends);
+    cursor.valid = false;
     return S_OK;
 }
 
@@ -242,6 +281,7 @@ HRESULT ParamEnvelope::Flush(REFERENCE_TIME start, REFERENCE_TIME end)
                                   }),
                    segments.end());
     SortEnds(sortedEnds);  // fewer than before: fits the capacity it has
+    cursor.valid = false;
     lastTime = 0;
     Settle();
     return S_OK;
@@ -270,13 +310,14 @@ HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, L
 {
     CritSecLock guard(&lock);
     holdsSegments = !segments.empty();
+    if (!holdsSegments) return S_OK;
     const int count = static_cast<int>(segments.size());
     const double h = samplesPerUnit;
     const auto toFrame = [h](REFERENCE_TIME t) { return TruncateToTime(static_cast<double>(t) * h + 0.5); };
-    const auto inSpan = [&](LONGLONG frame) { return start <= frame && frame < end; };
     try {
         if (!(h > 0.0)) {
             // Without a positive rate the conversion need not grow with t: look at every segment.
+            const auto inSpan = [&](LONGLONG frame) { return start <= frame && frame < end; };
             for (const MP_ENVELOPE_SEGMENT& segment : segments) {
                 if (inSpan(toFrame(segment.rtStart))) points.push_back(toFrame(segment.rtStart));
                 if (inSpan(toFrame(segment.rtEnd))) points.push_back(toFrame(segment.rtEnd));
@@ -285,22 +326,18 @@ HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, L
         }
         // With h > 0 the frame never decreases as t grows, so the starts (stored in
         // ascending order) and the ends (kept in a sorted copy) that land in the
-        // span are each one run, found from where the last span ended.
-        const auto startBefore = [&](LONGLONG bound) {
-            return [&, bound](int j) { return toFrame(segments[j].rtStart) < bound; };
-        };
-        const auto endBefore = [&](LONGLONG bound) {
-            return [&, bound](int j) { return toFrame(sortedEnds[j]) < bound; };
-        };
-        const int firstStart = FirstNotBefore(count, startBoundaryHint, startBefore(start));
-        const int lastStart = FirstNotBefore(count, firstStart, startBefore(end));
-        const int firstEnd = FirstNotBefore(count, endBoundaryHint, endBefore(start));
-        const int lastEnd = FirstNotBefore(count, firstEnd, endBefore(end));
-        for (int j = firstStart; j < lastStart; ++j) points.push_back(toFrame(segments[j].rtStart));
-        for (int j = firstEnd; j < lastEnd; ++j) points.push_back(toFrame(sortedEnds[j]));
-        startBoundaryHint = lastStart;
-        endBoundaryHint = lastEnd;
+        // span are each one run. A span that begins where the last one ended, with
+        // nothing changed since, takes up the search where it stopped.
+        const bool onward = cursor.valid && cursor.samplesPerUnit == h && start >= cursor.bound;
+        AppendRun(count, [&](int j) { return toFrame(segments[j].rtStart); }, start, end, onward, cursor.startIndex,
+                  cursor.startFrame, points);
+        AppendRun(count, [&](int j) { return toFrame(sortedEnds[j]); }, start, end, onward, cursor.endIndex,
+                  cursor.endFrame, points);
+        cursor.valid = true;
+        cursor.samplesPerUnit = h;
+        cursor.bound = std::max(start, end);
     } catch (const std::exception&) {  // the list could not grow
+        cursor.valid = false;
         return E_OUTOFMEMORY;
     }
     return S_OK;
@@ -313,18 +350,18 @@ HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
 
     const int index = FindFrom(governingHint, t);
     if (index >= 0) governingHint = index;
-    slopesValid = true;
+    slopesValid.store(true, publish);
     if (index < 0 || index >= static_cast<int>(segments.size())) {
         // Before every segment the value holds.
-        slope = 0.0;
-        slopeStep = 0.0;
+        slope.store(0.0, publish);
+        slopeStep.store(0.0, publish);
     } else {
         const MP_ENVELOPE_SEGMENT& segment = segments[index];
         if (t < segment.rtStart || t > segment.rtEnd) {
             // In a gap or after the end: the end value of the segment that started last.
             StoreEvaluation(DisplayToInternal(descriptor, segment.valEnd), 0.0, 0.0);
         } else {
-            overridden = false;  // follow the envelope again unless the user holds the control
+            overridden.store(false, publish);  // follow the envelope again unless the user holds the control
             EvaluateInside(segment, t, sampleRate);
         }
     }
@@ -370,8 +407,8 @@ void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE
     if (curve == MP_CURVE_LINEAR) {
         StoreEvaluation(y0 + dy * x, perSample ? dy / samples : 0.0, 0.0);
     } else if (curve == MP_CURVE_SINE) {
-        value = static_cast<float>(y0 + dy * (0.5 + 0.5 * std::sin((x - 0.5) * pi)));
-        slopesValid = false;  // a sine has no constant second difference
+        value.store(static_cast<float>(y0 + dy * (0.5 + 0.5 * std::sin((x - 0.5) * pi))), publish);
+        slopesValid.store(false, publish);  // a sine has no constant second difference
     } else {
         const bool square = curve == MP_CURVE_SQUARE;
         const double amplitude = square ? dy : -dy;
@@ -387,20 +424,20 @@ void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE
 
 void ParamEnvelope::StoreEvaluation(double newValue, double newSlope, double newSlopeStep)
 {
-    value = static_cast<float>(newValue);
-    slope = newSlope;
-    slopeStep = newSlopeStep;
+    value.store(static_cast<float>(newValue), publish);
+    slope.store(newSlope, publish);
+    slopeStep.store(newSlopeStep, publish);
 }
 
 HRESULT ParamEnvelope::SetValue(float display)
 {
     const float internal = DisplayToInternal(descriptor, display);
     // The override value is in place before the flag that makes it current.
-    overrideValue = internal;
-    value = internal;
-    slope = 0.0;
-    slopeStep = 0.0;
-    overridden = true;
+    overrideValue.store(internal, publish);
+    value.store(internal, publish);
+    slope.store(0.0, publish);
+    slopeStep.store(0.0, publish);
+    overridden.store(true, publish);
     return S_OK;
 }
 
@@ -411,20 +448,24 @@ HRESULT ParamEnvelope::GetValue(float* display) const
     return S_OK;
 }
 
-float ParamEnvelope::CurrentValue() const { return overridden || captured ? overrideValue.load() : value.load(); }
+float ParamEnvelope::CurrentValue() const
+{
+    const bool held = overridden.load(observe) || captured.load(observe);
+    return held ? overrideValue.load(observe) : value.load(observe);
+}
 
 HRESULT ParamEnvelope::GetSlopes(double* slopeOut, double* slopeStepOut) const
 {
-    if (!slopesValid) return E_FAIL;
+    if (!slopesValid.load(observe)) return E_FAIL;
     if (slopeOut == nullptr || slopeStepOut == nullptr) return E_POINTER;
-    *slopeOut = slope;
-    *slopeStepOut = slopeStep;
+    *slopeOut = slope.load(observe);
+    *slopeStepOut = slopeStep.load(observe);
     return S_OK;
 }
 
-void ParamEnvelope::StartCapture() { captured = true; }
+void ParamEnvelope::StartCapture() { captured.store(true, publish); }
 
-void ParamEnvelope::StopCapture() { captured = false; }
+void ParamEnvelope::StopCapture() { captured.store(false, publish); }
 
 int ParamEnvelope::SegmentCount() const
 {

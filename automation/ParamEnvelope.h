@@ -102,8 +102,17 @@ private:
     // Where the streaming thread found things last time, as starting points for the
     // next search (each checked before use, so a stale one only costs steps);
     // guarded by the lock.
-    int governingHint = 0;    // the segment of the last evaluation
-    int startBoundaryHint = 0;  // the first start, and the first end, at or after
-    int endBoundaryHint = 0;    // the end of the last span
+    int governingHint = 0;  // the segment of the last evaluation
+    // Where the last boundary search stopped: the first start and the first end that
+    // convert to `bound` or later, with their frames; valid until the segments change.
+    struct BoundaryCursor {
+        bool valid = false;
+        double samplesPerUnit = 0.0;
+        LONGLONG bound = 0;
+        int startIndex = 0;
+        int endIndex = 0;
+        LONGLONG startFrame = 0;
+        LONGLONG endFrame = 0;
+    } cursor;
     mutable CRITICAL_SECTION lock;
 };

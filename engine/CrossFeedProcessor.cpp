@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -57,6 +57,19 @@ Ramp RampOf(ParamEnvelope* envelope, double r)
     return ramp;
 }
 
+// The float next to a finite positive `magnitude`, one step down (-1) or up (+1):
+// positive floats are ordered as their bit patterns are. Above the largest
+// float it is infinity.
+float Neighbour(float magnitude, int step)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(bits) + step);
+    float next;
+    std::memcpy(&next, &bits, sizeof next);
+    return next;
+}
+
 // True when a weight provably keeps its exact value through a piece of `frames`
 // frames although its ramp moves it (w = float(w ∓ increment), increment += step,
 // after every frame). Over the piece the increment never exceeds the reach below
@@ -73,8 +86,8 @@ bool HoldsThroughPiece(float weight, const Ramp& ramp, LONG frames)
     }
     if (!std::isfinite(weight)) return false;
     const float magnitude = std::fabs(weight);
-    const float below = magnitude - std::nextafter(magnitude, 0.0f);
-    const float above = std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude;
+    const float below = magnitude - Neighbour(magnitude, -1);
+    const float above = Neighbour(magnitude, +1) - magnitude;
     const double gap = std::min(below, above);
     const double reach =
         (std::fabs(ramp.increment) + static_cast<double>(frames) * std::fabs(ramp.step)) * (1.0 + 0x1p-20);
