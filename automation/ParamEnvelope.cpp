@@ -211,6 +211,7 @@ void ParamEnvelope::Configure(const ParamDescriptor& row)
 {
     CritSecLock guard(&lock);
     descriptor = row;
+    shape.index = -1;
     value.store(DisplayToInternal(descriptor, descriptor.info.mpdNeutralValue), publish);
     Settle();
 }
@@ -266,6 +267,7 @@ HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given
     SortEnds(ends);
     sortedEnds.swap(ends);
     cursor.valid = false;
+    shape.index = -1;
     return S_OK;
 }
 
@@ -282,6 +284,7 @@ HRESULT ParamEnvelope::Flush(REFERENCE_TIME start, REFERENCE_TIME end)
                    segments.end());
     SortEnds(sortedEnds);  // fewer than before: fits the capacity it has
     cursor.valid = false;
+    shape.index = -1;
     lastTime = 0;
     Settle();
     return S_OK;
@@ -357,12 +360,13 @@ HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
         slopeStep.store(0.0, publish);
     } else {
         const MP_ENVELOPE_SEGMENT& segment = segments[index];
+        const SegmentShape& shape = ShapeOf(index);
         if (t < segment.rtStart || t > segment.rtEnd) {
             // In a gap or after the end: the end value of the segment that started last.
-            StoreEvaluation(DisplayToInternal(descriptor, segment.valEnd), 0.0, 0.0);
+            StoreEvaluation(shape.y1, 0.0, 0.0);
         } else {
             overridden.store(false, publish);  // follow the envelope again unless the user holds the control
-            EvaluateInside(segment, t, sampleRate);
+            EvaluateInside(segment, shape, t, sampleRate);
         }
     }
     lastTime = std::max(lastTime, t);
@@ -378,12 +382,13 @@ HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
 //   invsquare  v = base + A u^2, u = x - 1      A = -dy, base = y1
 //              slope = (A / N)(2u + 1 / N)      slopeStep = 2A / N^2
 //   sine       v = y0 + dy (0.5 + 0.5 sin((x - 0.5) pi)), no slopes
-void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE_TIME t, LONG sampleRate)
+void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, const SegmentShape& shape, REFERENCE_TIME t,
+                                   LONG sampleRate)
 {
-    const double y0 = DisplayToInternal(descriptor, segment.valStart);
-    const double y1 = DisplayToInternal(descriptor, segment.valEnd);
+    const double y0 = shape.y0;
+    const double y1 = shape.y1;
     const double dy = y1 - y0;
-    const double seconds = Span(segment.rtStart, segment.rtEnd) / unitsPerSecond;
+    const double seconds = shape.seconds;
     const int curve = segment.iCurve;
 
     if (curve == MP_CURVE_JUMP) {
@@ -420,6 +425,20 @@ void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE
         else
             StoreEvaluation(amplitude * u * u + base, 0.0, 0.0);
     }
+}
+
+// The governing segment's end values in internal units and its length in seconds,
+// worked out once for as long as that segment governs.
+const ParamEnvelope::SegmentShape& ParamEnvelope::ShapeOf(int index)
+{
+    if (shape.index != index) {
+        const MP_ENVELOPE_SEGMENT& segment = segments[index];
+        shape.index = index;
+        shape.y0 = DisplayToInternal(descriptor, segment.valStart);
+        shape.y1 = DisplayToInternal(descriptor, segment.valEnd);
+        shape.seconds = Span(segment.rtStart, segment.rtEnd) / unitsPerSecond;
+    }
+    return shape;
 }
 
 void ParamEnvelope::StoreEvaluation(double newValue, double newSlope, double newSlopeStep)

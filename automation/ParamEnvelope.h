@@ -85,7 +85,15 @@ private:
     void Settle();
     void SortEnds(std::vector<REFERENCE_TIME>& ends) const;
     int FindFrom(int hint, REFERENCE_TIME t) const;
-    void EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, REFERENCE_TIME t, LONG sampleRate);
+    struct SegmentShape {
+        int index = -1;  // the segment described, -1 for none
+        double y0 = 0.0;  // start and end value, internal units
+        double y1 = 0.0;
+        double seconds = 0.0;  // length
+    };
+    const SegmentShape& ShapeOf(int index);
+    void EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, const SegmentShape& shape, REFERENCE_TIME t,
+                        LONG sampleRate);
     void StoreEvaluation(double newValue, double newSlope, double newSlopeStep);
 
     ParamDescriptor descriptor;
@@ -114,5 +122,6 @@ private:
         LONGLONG startFrame = 0;
         LONGLONG endFrame = 0;
     } cursor;
+    SegmentShape shape;  // of the segment that governed the last evaluation; guarded by the lock
     mutable CRITICAL_SECTION lock;
 };

@@ -44,9 +44,11 @@ void AddEnvelopes(ParamAutomation* automation, int count)
     }
 }
 
-// Streams the same sample again and again. It is a discontinuity that starts 30 ms
-// into the middle segment, so that every round renders the same span of the
-// envelopes (the position of the next sample is taken from it, not run on).
+// Streams the same buffer again and again as consecutive 10 ms samples that play
+// the envelopes from 0.1 s to 0.9 s and then start over there, so that every
+// envelope length is measured over the same nine segments' worth of curves. Each
+// sample carries its time stamps; the ones after a jump back are marked as a
+// discontinuity, as a host marks a seek.
 void RunReceive(benchmark::State& state, int segmentsPerEnvelope)
 {
     if (FAILED(CoInitialize(nullptr))) return state.SkipWithError("CoInitialize failed");
@@ -66,16 +68,19 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope)
         for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = 0.25f * static_cast<float>((i * 7919) % 1000) / 1000.0f;
         std::memcpy(data, audio.data(), audio.size() * sizeof(float));
         sample->SetActualDataLength(frames * 8);
-        REFERENCE_TIME start = (segmentsPerEnvelope / 2) * segmentLength + 300000;
-        REFERENCE_TIME stop = start + 100000;
-        sample->SetTime(&start, &stop);
-        sample->SetDiscontinuity(TRUE);
 
         IMemInputPin* input = nullptr;
         chain.InputPin()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
         CaptureSink& sink = *chain.sink;
         int round = 0;
+        constexpr REFERENCE_TIME sampleLength = 100000;  // 10 ms
+        constexpr int samplesPerLap = 80;  // 0.1 s to 0.9 s
         for (auto _ : state) {
+            const int step = round % samplesPerLap;
+            REFERENCE_TIME start = segmentLength + step * sampleLength;
+            REFERENCE_TIME stop = start + sampleLength;
+            sample->SetTime(&start, &stop);
+            sample->SetDiscontinuity(step == 0);
             benchmark::DoNotOptimize(input->Receive(sample));
             sink.audio.clear();  // the sink keeps what it receives; keep it from growing
             sink.samples.clear();

@@ -35,7 +35,8 @@ fi
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 for program in brivo_bench_process brivo_bench_receive; do
-    "$build/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    "$build/bench/$program" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
         --benchmark_format=json --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
 done
 if [[ -x $build/host/corvane-host ]]; then
