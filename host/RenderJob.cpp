@@ -197,8 +197,9 @@ private:
             CreateAudioWriter(pending.TempPath(), container, info.channels, info.sampleRate, encoding, error);
         if (writer == nullptr) return false;
 
-        inStats = std::make_unique<SignalStats>(info.channels);
-        outStats = std::make_unique<SignalStats>(info.channels);
+        // A quiet run prints no levels: its stats only count the frames.
+        inStats = std::make_unique<SignalStats>(info.channels, !options.quiet);
+        outStats = std::make_unique<SignalStats>(info.channels, !options.quiet);
         std::string writeError;
         auto consume = [&](const float* frames, LONG frameCount) -> HRESULT {
             outStats->Add(frames, frameCount);

@@ -4,41 +4,55 @@
 #include <cmath>
 #include <cstdio>
 
-// One channel at a time, with four running sums of squares so that the additions
-// do not wait on each other; a NaN anywhere makes the peak NaN.
+namespace {
+
+// Samples looked at side by side; lane k of every group holds channel k % channels
+// when the channel count divides it.
+constexpr std::size_t lanes = 8;
+
+} // namespace
+
+// The samples are taken as one flat run in groups of eight, each lane with its own
+// peak and sum of squares, so that no step waits on the one before and the
+// compiler can use vector instructions; the lanes are folded into their channels
+// at the end (a NaN sample leaves its lane's sum NaN: squares never cancel). The rest, and channel counts that do not divide eight, go
+// sample by sample.
 void SignalStats::Add(const float* samples, std::int64_t frameCount)
 {
     const std::size_t channels = peaks.size();
     const std::size_t count = frameCount > 0 ? static_cast<std::size_t>(frameCount) : 0;
-    for (std::size_t channel = 0; channel < channels; ++channel) {
-        const float* at = samples + channel;
-        float peak = 0.0f;
-        bool sawNaN = false;
-        double sums[4] = {0.0, 0.0, 0.0, 0.0};
-        std::size_t frame = 0;
-        for (; frame + 4 <= count; frame += 4) {
-            for (std::size_t lane = 0; lane < 4; ++lane) {
-                const float value = at[(frame + lane) * channels];
+    const std::size_t total = count * channels;
+    frames += static_cast<std::int64_t>(count);
+    if (!measureLevels) return;
+    std::size_t i = 0;
+    if (channels > 0 && lanes % channels == 0) {
+        float lanePeak[lanes] = {};
+        double laneSum[lanes] = {};
+        for (; i + lanes <= total; i += lanes) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const float value = samples[i + lane];
                 const float magnitude = std::fabs(value);
-                peak = magnitude > peak ? magnitude : peak;
-                sawNaN = sawNaN || value != value;
-                sums[lane] += static_cast<double>(value) * value;
+                lanePeak[lane] = magnitude > lanePeak[lane] ? magnitude : lanePeak[lane];
+                laneSum[lane] += static_cast<double>(value) * value;
             }
         }
-        for (; frame < count; ++frame) {
-            const float value = at[frame * channels];
-            const float magnitude = std::fabs(value);
-            peak = magnitude > peak ? magnitude : peak;
-            sawNaN = sawNaN || value != value;
-            sums[0] += static_cast<double>(value) * value;
-        }
-        if (sawNaN)
-            peaks[channel] = std::nan("");
-        else if (peak > peaks[channel])
-            peaks[channel] = peak;
-        squares[channel] += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            Fold(lane % channels, lanePeak[lane], std::isnan(laneSum[lane]), laneSum[lane]);
     }
-    frames += static_cast<std::int64_t>(count);
+    for (; i < total; ++i) {
+        const float value = samples[i];
+        Fold(i % channels, std::fabs(value), value != value, static_cast<double>(value) * value);
+    }
+}
+
+// A NaN makes the channel's peak NaN for good: nothing compares greater than it.
+void SignalStats::Fold(std::size_t channel, float peak, bool sawNaN, double sumOfSquares)
+{
+    if (sawNaN)
+        peaks[channel] = std::nan("");
+    else if (peak > peaks[channel])
+        peaks[channel] = peak;
+    squares[channel] += sumOfSquares;
 }
 
 double SignalStats::Rms(int channel) const

@@ -7,7 +7,11 @@
 
 class SignalStats {
 public:
-    explicit SignalStats(int channels) : peaks(std::size_t(channels), 0.0), squares(std::size_t(channels), 0.0) {}
+    // With measureLevels false only the frames are counted (for a run that reports no levels).
+    explicit SignalStats(int channels, bool measureLevels = true)
+        : peaks(std::size_t(channels), 0.0), squares(std::size_t(channels), 0.0), measureLevels(measureLevels)
+    {
+    }
 
     void Add(const float* frames, std::int64_t frameCount);
 
@@ -21,7 +25,10 @@ public:
     static std::string Decibels(double level);
 
 private:
+    void Fold(std::size_t channel, float peak, bool sawNaN, double sumOfSquares);
+
     std::vector<double> peaks;
     std::vector<double> squares;
+    bool measureLevels;
     std::int64_t frames = 0;
 };

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times the host program rendering a 60 s stereo float file through Corvane against
 # `sox in.wav out.wav remix 1v0.8,2v0.2 1v0.2,2v0.8` (the same mix as the default
-# settings), median of 5 runs each in the same run, and reports the host's peak
-# memory for a 60 s and a 10 min file.
+# settings), median of 5 runs each in the same run, in wall-clock and in processor
+# time, and reports the host's peak memory for a 60 s and a 10 min file. The host
+# flushes its output to disk before renaming it into place and sox does not; the
+# processor times show the work without that wait.
 #
 #   scripts/bench-render.sh BUILD_DIR     BUILD_DIR holds host/corvane-host and the
 #                                         Brivo library (a native build)
@@ -26,28 +28,30 @@ make_input() { sox -q -n -r 44100 -c 2 -b 32 -e floating-point "$1" synth "$2" s
 make_input "$work/in60.wav" 60
 make_input "$work/in600.wav" 600
 
-render() { "$host" -q --library "$library" "$1" "$2"; }
-remix() { sox -q "$1" "$2" remix 1v0.8,2v0.2 1v0.2,2v0.8; }
+# Wall-clock and processor seconds (user + system) of each program, run alternately
+# five times so that a change in the machine's load hits both; medians.
+read -r host_median sox_median host_cpu sox_cpu < <(python3 - "$host" "$library" "$work" <<'PY'
+import os, statistics, subprocess, sys, time
 
-# Seconds for one run of a command, from the monotonic clock.
-seconds() {
-    local begin end
-    begin=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    awk -v b="$begin" -v e="$end" 'BEGIN { printf "%.6f\n", (e - b) / 1e9 }'
+host, library, work = sys.argv[1:4]
+commands = {
+    "host": [host, "-q", "--library", library, f"{work}/in60.wav", f"{work}/out-host.wav"],
+    "sox": ["sox", "-q", f"{work}/in60.wav", f"{work}/out-sox.wav", "remix", "1v0.8,2v0.2", "1v0.2,2v0.8"],
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Alternate the two programs so that a change in the machine's load hits both.
-host_times=() sox_times=()
-for _ in 1 2 3 4 5; do
-    host_times+=("$(seconds render "$work/in60.wav" "$work/out-host.wav")")
-    sox_times+=("$(seconds remix "$work/in60.wav" "$work/out-sox.wav")")
-done
-host_median=$(printf '%s\n' "${host_times[@]}" | median)
-sox_median=$(printf '%s\n' "${sox_times[@]}" | median)
+wall = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
+for _ in range(5):
+    for name, command in commands.items():
+        begin = time.perf_counter()
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall[name].append(time.perf_counter() - begin)
+        cpu[name].append(usage.ru_utime + usage.ru_stime)
+        if status != 0:
+            sys.exit(f"bench-render: {name} failed")
+print(*(f"{statistics.median(v):.6f}" for v in (wall["host"], wall["sox"], cpu["host"], cpu["sox"])))
+PY
+)
 
 # Peak resident memory in KiB.
 peak() { /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null && cat "$work/peak"; }
@@ -56,5 +60,7 @@ peak600=$(peak "$host" -q --library "$library" "$work/in600.wav" "$work/out-host
 
 printf 'host_render_60s\t%s\ts\n' "$host_median"
 printf 'sox_remix_60s\t%s\ts\n' "$sox_median"
+printf 'host_cpu_60s\t%s\ts\n' "$host_cpu"
+printf 'sox_cpu_60s\t%s\ts\n' "$sox_cpu"
 printf 'host_peak_60s\t%s\tKiB\n' "$peak60"
 printf 'host_peak_600s\t%s\tKiB\n' "$peak600"

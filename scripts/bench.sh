@@ -117,6 +117,11 @@ if render:
     row("sox remix of the same file (median of 5)", render["sox_remix_60s"], "s", "", None, "", "")
     ratio = render["host_render_60s"] / render["sox_remix_60s"]
     row("host time / sox time", None, "", "", ratio, "<= 0.5", "yes" if ratio <= 0.5 else "NO")
+    if "host_cpu_60s" in render:
+        row("host processor time, 60 s file (median of 5)", render["host_cpu_60s"], "s", "", None, "", "")
+        row("sox processor time (median of 5)", render["sox_cpu_60s"], "s", "", None, "", "")
+        row("host processor time / sox processor time", None, "", "",
+            render["host_cpu_60s"] / render["sox_cpu_60s"], "", "")
     row("host peak memory, 60 s file", render["host_peak_60s"], "KiB", "", None, "", "")
     row("host peak memory, 10 min file", render["host_peak_600s"], "KiB", "", None, "", "")
     ratio = render["host_peak_600s"] / render["host_peak_60s"]

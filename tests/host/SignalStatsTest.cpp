@@ -53,4 +53,13 @@ TEST(SignalStatsTest, NoFramesGiveSilence)
     EXPECT_EQ("-inf dBFS", SignalStats::Decibels(stats.Peak(1)));
 }
 
+TEST(SignalStatsTest, WithoutLevelsOnlyTheFramesAreCounted)
+{
+    const float frames[] = {0.5f, -1.0f, 0.25f, 0.75f};
+    SignalStats stats(2, false);
+    stats.Add(frames, 2);
+    EXPECT_EQ(2, stats.Frames());
+    EXPECT_EQ(0.0, stats.Peak(1));
+}
+
 } // namespace
