@@ -9,6 +9,7 @@
 #include "platform/hostext.h"
 #include "platform/medparam.h"
 #include "platform/sync.h"
+#include "support/WineLibrary.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -115,25 +116,8 @@ LRESULT SendToFrame(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam 
     return static_cast<LRESULT>(answer);
 }
 
-// This build's Brivo.dll as Wine sees it: drive Z: is the root of the file system.
-std::string LibraryPath()
-{
-    std::string path = std::string("Z:") + BRIVO_LIBRARY;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-// Loads the library, calls one of its registration entry points and unloads it again.
-HRESULT CallRegistrationEntry(const char* name)
-{
-    HMODULE library = LoadLibraryA(LibraryPath().c_str());
-    if (library == nullptr) return HRESULT_FROM_WIN32(GetLastError());
-    typedef HRESULT(STDAPICALLTYPE * Entry)();
-    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    const HRESULT hr = entry != nullptr ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-    FreeLibrary(library);
-    return hr;
-}
+// This build's Brivo.dll as Wine sees it.
+std::string LibraryPath() { return WinePathOf(BRIVO_LIBRARY); }
 
 // The page's dialog: the window that holds both the skin and the bypass switch.
 BOOL CALLBACK FindPageDialog(HWND window, LPARAM found)
@@ -351,7 +335,7 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitialize(nullptr);
-        registration = CallRegistrationEntry("DllRegisterServer");
+        registration = CallRegistrationEntry(LibraryPath(), "DllRegisterServer");
         ASSERT_EQ(registration, S_OK) << "DllRegisterServer of " << LibraryPath();
         // Held for the whole run, so that the library's count of live objects can still
         // be read after the frame's thread has let go of it.
@@ -387,7 +371,7 @@ protected:
         }
         if (library) FreeLibrary(library);
         library = nullptr;
-        if (SUCCEEDED(registration)) CallRegistrationEntry("DllUnregisterServer");
+        if (SUCCEEDED(registration)) CallRegistrationEntry(LibraryPath(), "DllUnregisterServer");
         CoUninitialize();
     }
 

@@ -4,6 +4,7 @@
 // this build's Brivo.dll, registered for the test and created by class id, as a host
 // creates it.
 #include "support/ComTesting.h"
+#include "support/WineLibrary.h"
 #include "support/TestFilter.h"
 #include "support/WaveTypes.h"
 
@@ -57,26 +58,8 @@ public:
 
 constexpr CLSID filterId = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x23, 0xD7, 0x74, 0x84, 0x6F, 0x60}};
 
-// This build's Brivo.dll as Wine sees it: drive Z: is the root of the file system.
-std::string LibraryPath()
-{
-    std::string path = std::string("Z:") + BRIVO_LIBRARY;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-// Loads the library, calls one of its registration entry points and unloads it again.
-HRESULT CallRegistrationEntry(const char* name)
-{
-    HMODULE library = LoadLibraryA(LibraryPath().c_str());
-    if (library == nullptr) return HRESULT_FROM_WIN32(GetLastError());
-    typedef HRESULT(STDAPICALLTYPE * Entry)();
-    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    const HRESULT hr = entry != nullptr ? entry() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-    FreeLibrary(library);
-    return hr;
-}
+// This build's Brivo.dll as Wine sees it.
+std::string LibraryPath() { return WinePathOf(BRIVO_LIBRARY); }
 
 template <typename T>
 T* Create(REFCLSID id, REFIID iid)
@@ -114,14 +97,14 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitialize(nullptr);
-        registration = CallRegistrationEntry("DllRegisterServer");
+        registration = CallRegistrationEntry(LibraryPath(), "DllRegisterServer");
         CoUninitialize();
     }
     static void TearDownTestSuite()
     {
         if (FAILED(registration)) return;
         CoInitialize(nullptr);
-        CallRegistrationEntry("DllUnregisterServer");
+        CallRegistrationEntry(LibraryPath(), "DllUnregisterServer");
         CoUninitialize();
     }
 
