@@ -264,6 +264,7 @@ HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given
 
     merged.erase(std::unique(merged.begin(), merged.end(), SameSegment), merged.end());
     segments.swap(merged);
+    segmentCount.store(static_cast<int>(segments.size()), publish);
     SortEnds(ends);
     sortedEnds.swap(ends);
     cursor.valid = false;
@@ -282,6 +283,7 @@ HRESULT ParamEnvelope::Flush(REFERENCE_TIME start, REFERENCE_TIME end)
                                       return everything || (start < segment.rtEnd && end > segment.rtStart);
                                   }),
                    segments.end());
+    segmentCount.store(static_cast<int>(segments.size()), publish);
     SortEnds(sortedEnds);  // fewer than before: fits the capacity it has
     cursor.valid = false;
     shape.index = -1;
@@ -311,6 +313,9 @@ int ParamEnvelope::FindFrom(int hint, REFERENCE_TIME t) const
 HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, LONGLONG end,
                                         std::vector<LONGLONG>& points, bool& holdsSegments)
 {
+    // An envelope without segments has no boundaries: no need to wait for its lock.
+    holdsSegments = segmentCount.load(observe) > 0;
+    if (!holdsSegments) return S_OK;
     CritSecLock guard(&lock);
     holdsSegments = !segments.empty();
     if (!holdsSegments) return S_OK;
@@ -348,6 +353,10 @@ HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, L
 
 HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
 {
+    // Without segments there is nothing to evaluate: no need to wait for the lock.
+    // Segments added just after this look are evaluated at the next instant, as
+    // they would be had they come just after the evaluation.
+    if (segmentCount.load(observe) == 0) return S_OK;
     CritSecLock guard(&lock);
     if (segments.empty()) return S_OK;
 

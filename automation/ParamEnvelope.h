@@ -12,9 +12,10 @@
 // Threads: the host's threads call AddSegments, Flush, SetValue and GetValue; the
 // panel's thread calls SetValue, StartCapture and StopCapture; the streaming
 // thread calls UpdateAt, CurrentValue and GetSlopes and reads the segments.
-// AddSegments, Flush, UpdateAt, FindSegment, SegmentCount and SegmentAt take the
-// envelope's re-entrant lock; SetValue, GetValue, CurrentValue, GetSlopes,
-// StartCapture and StopCapture take no lock and work on atomic fields.
+// AddSegments, Flush, UpdateAt, AppendBoundaries, FindSegment, SegmentCount and
+// SegmentAt take the envelope's re-entrant lock (UpdateAt and AppendBoundaries
+// only when the envelope holds segments); SetValue, GetValue, CurrentValue,
+// GetSlopes, StartCapture and StopCapture take no lock and work on atomic fields.
 class ParamEnvelope {
 public:
     ParamEnvelope();
@@ -98,6 +99,7 @@ private:
 
     ParamDescriptor descriptor;
     std::vector<MP_ENVELOPE_SEGMENT> segments;
+    std::atomic<int> segmentCount{0};  // segments.size(), written under the lock, read without it
     std::vector<REFERENCE_TIME> sortedEnds;  // rtEnd of every segment, ascending; guarded by the lock
     std::atomic<float> value;
     std::atomic<double> slope;
