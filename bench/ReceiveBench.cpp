@@ -1,6 +1,6 @@
 // Cost of Receive of a 10 ms stereo float sample through a connected filter:
-// without automation, with linear envelopes on all seven parameters, and with
-// 10, 1,000 and 100,000 stored segments per envelope.
+// without automation, with linear envelopes on all seven parameters holding 10,
+// 1,000 and 100,000 stored segments each, and with one parameter automated.
 #include "automation/ParamAutomation.h"
 #include "engine/ParamTable.h"
 #include "support/CrossFeedChain.h"
@@ -28,10 +28,12 @@ const Travel travels[] = {{paramEnabled, 0.0f, 0.25f}, {paramGainR, 9.0f, 11.0f}
                           {paramPanR, 35.0f, 45.0f},   {paramPanL, 5.0f, 15.0f},  {paramXGain, 0.0f, 1.0f},
                           {paramXPan, 1.0f, 0.0f}};
 
-// `count` contiguous linear segments of 100 ms on each of the seven parameters.
-void AddEnvelopes(ParamAutomation* automation, int count)
+// `count` contiguous linear segments of 100 ms on the first `parameters` of the
+// seven parameters (PanL alone when it is 1).
+void AddEnvelopes(ParamAutomation* automation, int count, int parameters)
 {
-    for (const Travel& travel : travels) {
+    for (int p = 0; p < parameters; ++p) {
+        const Travel& travel = parameters == 1 ? travels[4] : travels[p];
         std::vector<MP_ENVELOPE_SEGMENT> segments;
         segments.reserve(static_cast<std::size_t>(count));
         for (int j = 0; j < count; ++j) {
@@ -49,7 +51,7 @@ void AddEnvelopes(ParamAutomation* automation, int count)
 // envelope length is measured over the same nine segments' worth of curves. Each
 // sample carries its time stamps; the ones after a jump back are marked as a
 // discontinuity, as a host marks a seek.
-void RunReceive(benchmark::State& state, int segmentsPerEnvelope)
+void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters = 7)
 {
     if (FAILED(CoInitialize(nullptr))) return state.SkipWithError("CoInitialize failed");
     {
@@ -57,7 +59,7 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope)
         if (chain.ConnectInput(WaveType(2)) != S_OK || chain.ConnectOutput(nullptr) != S_OK || chain.Pause() != S_OK)
             return state.SkipWithError("the chain did not connect");
         chain.filter->Automation()->SetParam(paramEnabled, 0.0f);
-        if (segmentsPerEnvelope > 0) AddEnvelopes(chain.filter->Automation(), segmentsPerEnvelope);
+        if (segmentsPerEnvelope > 0) AddEnvelopes(chain.filter->Automation(), segmentsPerEnvelope, parameters);
 
         IMediaSample* sample = nullptr;
         if (FAILED(chain.source->output.ObtainBuffer(&sample, nullptr, nullptr, 0)))
@@ -101,9 +103,12 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope)
 
 void BM_ReceiveNoAutomation(benchmark::State& state) { RunReceive(state, 0); }
 void BM_ReceiveSegments(benchmark::State& state) { RunReceive(state, static_cast<int>(state.range(0))); }
+// The usual session: one parameter automated, the other six resting.
+void BM_ReceiveOneParameter(benchmark::State& state) { RunReceive(state, 10, 1); }
 
 BENCHMARK(BM_ReceiveNoAutomation);
 BENCHMARK(BM_ReceiveSegments)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ReceiveOneParameter);
 
 } // namespace
 

@@ -102,11 +102,15 @@ none, seven = us("BM_ReceiveNoAutomation"), us("BM_ReceiveSegments/10")
 for name, title in (("BM_ReceiveNoAutomation", "Receive 10 ms, no automation"),
                     ("BM_ReceiveSegments/10", "Receive 10 ms, linear envelopes on all 7 (10 segments each)"),
                     ("BM_ReceiveSegments/1000", "Receive 10 ms, 1,000 segments per envelope"),
-                    ("BM_ReceiveSegments/100000", "Receive 10 ms, 100,000 segments per envelope")):
+                    ("BM_ReceiveSegments/100000", "Receive 10 ms, 100,000 segments per envelope"),
+                    ("BM_ReceiveOneParameter", "Receive 10 ms, one parameter automated (10 segments)")):
     row(title, us(name), "us", "", None, "", "")
 if none and seven:
     ratio = seven / none
     row("Receive with automation / without", None, "", "", ratio, "<= 1.10", "yes" if ratio <= 1.10 else "NO")
+one = us("BM_ReceiveOneParameter")
+if none and one:
+    row("Receive with one parameter automated / without", None, "", "", one / none, "", "")
 many = us("BM_ReceiveSegments/100000")
 if many and seven:
     ratio = many / seven
