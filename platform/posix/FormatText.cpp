@@ -10,7 +10,8 @@ namespace {
 // The Windows function never writes more than this many bytes, the NUL included.
 constexpr std::size_t outputLimit = 1024;
 
-struct Spec {
+// One conversion of a format string ("%-08.3lx"): its flags, width, precision and size.
+struct Conversion {
     bool left = false;
     bool alternate = false;
     bool zero = false;
@@ -31,15 +32,15 @@ std::string WideToUtf8(const WCHAR* text, std::size_t maxUnits)
     return out;
 }
 
-void Pad(std::string& out, const Spec& spec, const std::string& prefix, const std::string& body)
+void Pad(std::string& out, const Conversion& conversion, const std::string& prefix, const std::string& body)
 {
     std::size_t used = prefix.size() + body.size();
-    std::size_t fill = spec.width > used ? spec.width - used : 0;
-    if (spec.left) {
+    std::size_t fill = conversion.width > used ? conversion.width - used : 0;
+    if (conversion.left) {
         out += prefix;
         out += body;
         out.append(fill, ' ');
-    } else if (spec.zero) {
+    } else if (conversion.zero) {
         out += prefix;
         out.append(fill, '0');
         out += body;
@@ -50,7 +51,7 @@ void Pad(std::string& out, const Spec& spec, const std::string& prefix, const st
     }
 }
 
-std::string Digits(std::uint64_t value, unsigned base, bool upper, const Spec& spec)
+std::string Digits(std::uint64_t value, unsigned base, bool upper, const Conversion& conversion)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text;
@@ -58,7 +59,8 @@ std::string Digits(std::uint64_t value, unsigned base, bool upper, const Spec& s
         text.insert(text.begin(), digits[value % base]);
         value /= base;
     } while (value != 0);
-    if (spec.hasPrecision && text.size() < spec.precision) text.insert(0, spec.precision - text.size(), '0');
+    if (conversion.hasPrecision && text.size() < conversion.precision)
+        text.insert(0, conversion.precision - text.size(), '0');
     return text;
 }
 
@@ -75,23 +77,24 @@ extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
                 continue;
             }
             ++f;
-            Spec spec;
+            Conversion conversion;
             for (;; ++f) {
-                if (*f == '-') spec.left = true;
-                else if (*f == '#') spec.alternate = true;
-                else if (*f == '0') spec.zero = true;
+                if (*f == '-') conversion.left = true;
+                else if (*f == '#') conversion.alternate = true;
+                else if (*f == '0') conversion.zero = true;
                 else break;
             }
-            for (; *f >= '0' && *f <= '9'; ++f) spec.width = spec.width * 10 + static_cast<std::size_t>(*f - '0');
+            for (; *f >= '0' && *f <= '9'; ++f)
+                conversion.width = conversion.width * 10 + static_cast<std::size_t>(*f - '0');
             if (*f == '.') {
-                spec.hasPrecision = true;
+                conversion.hasPrecision = true;
                 for (++f; *f >= '0' && *f <= '9'; ++f)
-                    spec.precision = spec.precision * 10 + static_cast<std::size_t>(*f - '0');
+                    conversion.precision = conversion.precision * 10 + static_cast<std::size_t>(*f - '0');
             }
             if (*f == 'l' || *f == 'h') {
-                spec.size = *f++;
+                conversion.size = *f++;
             } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
-                spec.size = '6';
+                conversion.size = '6';
                 f += 3;
             }
             char type = *f;
@@ -100,7 +103,7 @@ extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
             switch (type) {
             case 'c':
             case 'C': {
-                bool wide = type == 'C' ? spec.size != 'h' : spec.size == 'l';
+                bool wide = type == 'C' ? conversion.size != 'h' : conversion.size == 'l';
                 int value = va_arg(arglist, int);
                 std::string body;
                 if (wide) {
@@ -109,13 +112,13 @@ extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
                 } else {
                     body.assign(1, static_cast<char>(value));
                 }
-                Pad(out, spec, "", body);
+                Pad(out, conversion, "", body);
                 break;
             }
             case 's':
             case 'S': {
-                bool wide = type == 'S' ? spec.size != 'h' : spec.size == 'l';
-                std::size_t limit = spec.hasPrecision ? spec.precision : static_cast<std::size_t>(-1);
+                bool wide = type == 'S' ? conversion.size != 'h' : conversion.size == 'l';
+                std::size_t limit = conversion.hasPrecision ? conversion.precision : static_cast<std::size_t>(-1);
                 std::string body;
                 if (wide) {
                     const WCHAR* text = va_arg(arglist, const WCHAR*);
@@ -128,32 +131,33 @@ extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
                     body.assign(text, length);
                 }
                 if (body.size() > limit) body.resize(limit);
-                Pad(out, spec, "", body);
+                Pad(out, conversion, "", body);
                 break;
             }
             case 'd':
             case 'i': {
-                std::int64_t value = spec.size == '6' ? va_arg(arglist, long long) : va_arg(arglist, int);
+                std::int64_t value = conversion.size == '6' ? va_arg(arglist, long long) : va_arg(arglist, int);
                 std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-                Pad(out, spec, value < 0 ? "-" : "", Digits(magnitude, 10, false, spec));
+                Pad(out, conversion, value < 0 ? "-" : "", Digits(magnitude, 10, false, conversion));
                 break;
             }
             case 'u':
             case 'x':
             case 'X': {
-                std::uint64_t value = spec.size == '6' ? va_arg(arglist, unsigned long long) : va_arg(arglist, unsigned);
+                std::uint64_t value =
+                    conversion.size == '6' ? va_arg(arglist, unsigned long long) : va_arg(arglist, unsigned);
                 unsigned base = type == 'u' ? 10 : 16;
                 std::string prefix;
-                if (base == 16 && spec.alternate && value != 0) prefix = type == 'x' ? "0x" : "0X";
-                Pad(out, spec, prefix, Digits(value, base, type == 'X', spec));
+                if (base == 16 && conversion.alternate && value != 0) prefix = type == 'x' ? "0x" : "0X";
+                Pad(out, conversion, prefix, Digits(value, base, type == 'X', conversion));
                 break;
             }
             case 'p': {
                 auto value = reinterpret_cast<std::uintptr_t>(va_arg(arglist, void*));
-                Spec digits;
+                Conversion digits;
                 digits.hasPrecision = true;
                 digits.precision = 2 * sizeof(void*);
-                Pad(out, spec, "", Digits(value, 16, true, digits));
+                Pad(out, conversion, "", Digits(value, 16, true, digits));
                 break;
             }
             default: // "%%" and unknown types copy the character
