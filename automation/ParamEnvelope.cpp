@@ -360,8 +360,8 @@ HRESULT ParamEnvelope::UpdateAt(REFERENCE_TIME t, LONG sampleRate)
     CritSecLock guard(&lock);
     if (segments.empty()) return S_OK;
 
-    const int index = FindFrom(governingHint, t);
-    if (index >= 0) governingHint = index;
+    // The search starts from the segment that governed the last evaluation.
+    const int index = FindFrom(shape.index, t);
     slopesValid.store(true, publish);
     if (index < 0 || index >= static_cast<int>(segments.size())) {
         // Before every segment the value holds.

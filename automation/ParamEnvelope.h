@@ -109,11 +109,9 @@ private:
     std::atomic<bool> captured;
     std::atomic<float> overrideValue;
     REFERENCE_TIME lastTime;  // guarded by the lock
-    // Where the streaming thread found things last time, as starting points for the
-    // next search (each checked before use, so a stale one only costs steps);
-    // guarded by the lock.
-    int governingHint = 0;  // the segment of the last evaluation
-    // Where the last boundary search stopped: the first start and the first end that
+    // What the streaming thread found last time, the starting points of its next
+    // searches (each checked before use); guarded by the lock. The boundary cursor:
+    // where the last boundary search stopped, the first start and the first end that
     // convert to `bound` or later, with their frames; valid until the segments change.
     struct BoundaryCursor {
         bool valid = false;
@@ -124,6 +122,6 @@ private:
         LONGLONG startFrame = 0;
         LONGLONG endFrame = 0;
     } cursor;
-    SegmentShape shape;  // of the segment that governed the last evaluation; guarded by the lock
+    SegmentShape shape;  // the segment that governed the last evaluation (-1: none, or changed since)
     mutable CRITICAL_SECTION lock;
 };

@@ -59,8 +59,8 @@ SinkFilter* SinkFilter::New(Consumer consumer)
 }
 
 SinkFilter::SinkFilter(Consumer consumer)
-    : FilterBase(nullptr, nullptr, &lock.section, CLSID_HostSink), consumer(std::move(consumer)),
-      input(*this, &lock.section, &constructionResult)
+    : FilterBase(nullptr, nullptr, lock.Get(), CLSID_HostSink), consumer(std::move(consumer)),
+      input(*this, lock.Get(), &constructionResult)
 {
 }
 

@@ -47,12 +47,7 @@ public:
 private:
     explicit SinkFilter(Consumer consumer);
 
-    struct OwnedLock {
-        OwnedLock() { InitializeCriticalSection(&section); }
-        ~OwnedLock() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    OwnedLock lock;
+    OwnedCriticalSection lock;
     Consumer consumer;
     std::atomic<bool> endOfStream{false};
     HRESULT constructionResult = S_OK;

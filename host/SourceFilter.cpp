@@ -87,10 +87,10 @@ SourceFilter* SourceFilter::New(const MediaTypeRecord& type, LONG bufferFrames)
 }
 
 SourceFilter::SourceFilter(const MediaTypeRecord& type, LONG bufferFrames)
-    : FilterBase(nullptr, nullptr, &lock.section, CLSID_HostSource),
+    : FilterBase(nullptr, nullptr, lock.Get(), CLSID_HostSource),
       type(type),
       bufferFrames(bufferFrames),
-      output(*this, &lock.section, &constructionResult)
+      output(*this, lock.Get(), &constructionResult)
 {
 }
 

@@ -51,12 +51,7 @@ public:
 private:
     SourceFilter(const MediaTypeRecord& type, LONG bufferFrames);
 
-    struct OwnedLock {
-        OwnedLock() { InitializeCriticalSection(&section); }
-        ~OwnedLock() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    OwnedLock lock;
+    OwnedCriticalSection lock;
     MediaTypeRecord type;
     LONG bufferFrames;
     HRESULT constructionResult = S_OK;

@@ -5,6 +5,7 @@
 #include "platform/dshow.h"
 #include "platform/registry.h"
 #include "support/CaptureSink.h"
+#include "support/FilterPins.h"
 #include "support/TempRegistry.h"
 #include "support/TestFilter.h"
 #include "support/WaveTypes.h"
@@ -71,24 +72,6 @@ std::string DefaultValue(const std::string& keyName)
     const LONG code = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
     RegCloseKey(key);
     return code == ERROR_SUCCESS && type == REG_SZ ? std::string(data) : "<missing>";
-}
-
-// The filter's first pin in a direction, counted for the caller, or null.
-IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* found = nullptr;
-    IPin* pin = nullptr;
-    while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION its = PINDIR_INPUT;
-        if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction)
-            found = pin;
-        else
-            pin->Release();
-    }
-    pins->Release();
-    return found;
 }
 
 // Sends interleaved floats from the source's output pin in one buffer.

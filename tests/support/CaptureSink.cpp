@@ -99,7 +99,7 @@ CaptureSink* CaptureSink::New()
     return sink;
 }
 
-CaptureSink::CaptureSink() : FilterBase(nullptr, nullptr, &lock.section, CLSID_CaptureSink), input(*this, &lock.section)
+CaptureSink::CaptureSink() : FilterBase(nullptr, nullptr, lock.Get(), CLSID_CaptureSink), input(*this, lock.Get())
 {
 }
 

@@ -81,12 +81,7 @@ public:
     int EndOfStreams() const;
 
 private:
-    struct OwnedLock {
-        OwnedLock() { InitializeCriticalSection(&section); }
-        ~OwnedLock() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    OwnedLock lock;
+    OwnedCriticalSection lock;
 
 public:
     Pin input;

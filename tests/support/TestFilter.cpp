@@ -4,9 +4,9 @@
 const CLSID CLSID_TestFilter = {0x5EC0B4D1, 0x2F6A, 0x4E31, {0x8C, 0x55, 0x19, 0xA3, 0x70, 0x4B, 0xD2, 0x6E}};
 
 TestFilter::TestFilter(IUnknown* outer)
-    : FilterBase(nullptr, outer, &lock.section, CLSID_TestFilter),
-      input(this, &lock.section, &constructionResult, &log),
-      output(this, &lock.section, &constructionResult, &log)
+    : FilterBase(nullptr, outer, lock.Get(), CLSID_TestFilter),
+      input(this, lock.Get(), &constructionResult, &log),
+      output(this, lock.Get(), &constructionResult, &log)
 {
 }
 

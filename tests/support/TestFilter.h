@@ -23,12 +23,7 @@ public:
     CallLog log;
 
 private:
-    struct OwnedLock {
-        OwnedLock() { InitializeCriticalSection(&section); }
-        ~OwnedLock() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    OwnedLock lock;
+    OwnedCriticalSection lock;
 
 public:
     TestInputPin input;

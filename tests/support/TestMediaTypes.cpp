@@ -1,7 +1,7 @@
 // Media types for tests of the pin classes.
 #include "support/TestMediaTypes.h"
 
-#include <cstring>
+#include "support/WaveTypes.h"
 
 GUID TestSubtype(DWORD number)
 {
@@ -12,25 +12,9 @@ GUID TestSubtype(DWORD number)
 
 MediaTypeRecord AudioType(DWORD number, WORD channels)
 {
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    format.nChannels = channels;
-    format.nSamplesPerSec = 44100;
-    format.wBitsPerSample = 32;
-    format.nBlockAlign = static_cast<WORD>(channels * 4);
-    format.nAvgBytesPerSec = 44100u * format.nBlockAlign;
-    format.cbSize = 0;
-
-    AM_MEDIA_TYPE type;
-    std::memset(&type, 0, sizeof type);
-    type.majortype = MEDIATYPE_Audio;
+    MediaTypeRecord type = WaveType(channels, 44100, WAVE_FORMAT_IEEE_FLOAT, 32);
     type.subtype = TestSubtype(number);
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = format.nBlockAlign;
-    type.formattype = FORMAT_WaveFormatEx;
-    type.cbFormat = sizeof format;
-    type.pbFormat = reinterpret_cast<BYTE*>(&format);
-    return MediaTypeRecord(type);  // copies the format block into task memory
+    return type;
 }
 
 DWORD SubtypeNumber(const AM_MEDIA_TYPE& type) { return type.subtype.Data1; }

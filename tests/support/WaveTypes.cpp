@@ -15,7 +15,7 @@ MediaTypeRecord WaveType(WORD channels, DWORD rate, WORD tag, WORD bits)
     format.cbSize = 0;
 
     // The wave-format subtypes share one identifier but for the tag in the first field.
-    GUID subtype = {0x00000000, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    GUID subtype = MEDIASUBTYPE_PCM;
     subtype.Data1 = tag;
 
     AM_MEDIA_TYPE type;

@@ -4,6 +4,7 @@
 // this build's Brivo.dll, registered for the test and created by class id, as a host
 // creates it.
 #include "support/ComTesting.h"
+#include "support/FilterPins.h"
 #include "support/WineLibrary.h"
 #include "support/TestFilter.h"
 #include "support/WaveTypes.h"
@@ -67,24 +68,6 @@ T* Create(REFCLSID id, REFIID iid)
     void* object = nullptr;
     if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, &object))) return nullptr;
     return static_cast<T*>(object);
-}
-
-// The first pin of filter in direction (counted for the caller), or null.
-IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* found = nullptr;
-    IPin* pin = nullptr;
-    while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION its = PINDIR_INPUT;
-        if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction)
-            found = pin;
-        else
-            pin->Release();
-    }
-    pins->Release();
-    return found;
 }
 
 // Frame k of the source: left and right move on different slopes.

@@ -19,3 +19,19 @@ public:
 private:
     CRITICAL_SECTION* section;
 };
+
+// A critical section that lives exactly as long as its owner: initialised when
+// constructed, deleted when destroyed. For objects that must exist before the
+// members they hand the lock to (declare it first).
+class OwnedCriticalSection {
+public:
+    OwnedCriticalSection() { InitializeCriticalSection(&section); }
+    ~OwnedCriticalSection() { DeleteCriticalSection(&section); }
+    OwnedCriticalSection(const OwnedCriticalSection&) = delete;
+    OwnedCriticalSection& operator=(const OwnedCriticalSection&) = delete;
+
+    CRITICAL_SECTION* Get() { return &section; }
+
+private:
+    CRITICAL_SECTION section;
+};
