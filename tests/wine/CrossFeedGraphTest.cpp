@@ -5,6 +5,7 @@
 // creates it.
 #include "support/ComTesting.h"
 #include "support/FilterPins.h"
+#include "support/SystemFilters.h"
 #include "support/WineLibrary.h"
 #include "support/TestFilter.h"
 #include "support/WaveTypes.h"
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Neither is declared by the SDK headers.
-constexpr CLSID sampleGrabberId = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-constexpr CLSID nullRendererId = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
 // Copies the audio of every sample that passes the grabber. Lives on the test's stack.
 class GrabbedAudio : public ISampleGrabberCB {
@@ -133,8 +130,8 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
         auto* filter = Create<IBaseFilter>(filterId, IID_IBaseFilter);
         ASSERT_NE(nullptr, filter) << "Corvane created by its class id";
 
-        auto* grabberFilter = Create<IBaseFilter>(sampleGrabberId, IID_IBaseFilter);
-        auto* renderer = Create<IBaseFilter>(nullRendererId, IID_IBaseFilter);
+        auto* grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabberFilter, IID_IBaseFilter);
+        auto* renderer = Create<IBaseFilter>(CLSID_NullRendererFilter, IID_IBaseFilter);
         ASSERT_NE(nullptr, grabberFilter);
         ASSERT_NE(nullptr, renderer);
         auto* grabber = QueryAs<ISampleGrabber>(grabberFilter, __uuidof(ISampleGrabber));
