@@ -486,7 +486,8 @@ TEST_F(GraphStateStormTest, PausesAndResumesOfARunningGraphDeliverEveryFrameOnce
 TEST_F(GraphStateStormTest, AutomationLandsOnItsFrameAfterAPauseAndResume)
 {
     // Bypass switches on at 3.000 s: from frame 132,300 on the audio passes unchanged.
-    constexpr LONGLONG frames = 4 * framesPerSecond;
+    // The stream runs two seconds past it, so that a change that comes late shows too.
+    constexpr LONGLONG frames = 5 * framesPerSecond;
     constexpr LONGLONG jumpFrame = 3 * framesPerSecond;
     ASSERT_TRUE(Build(frames));
     MP_ENVELOPE_SEGMENT bypassOn = {30000000, PushSource::TimeOf(frames), 1.0f, 1.0f, MP_CURVE_JUMP, 0};
