@@ -1,10 +1,11 @@
 // Corvane in the system's graph manager while its state changes again and again
 // under a running stream: this build's Brivo.dll, registered and created by class id,
 // between a push source of the test's own and Wine's sample grabber and null renderer,
-// on the graph's default clock. On that clock the null renderer holds the sample it
-// receives while paused inside its Receive until it is run, stopped or flushed, and
-// the graph pauses the renderer first: a filter that keeps a lock across delivery
-// which its own Pause needs hangs the host there.
+// on the graph's default clock. On that clock the null renderer keeps each sample
+// inside its Receive until the sample is due, paused or not, unless it is stopped or
+// flushed first, and the graph changes the renderer's state before the others': a
+// filter that keeps a lock across delivery which its own Pause, Stop or flush needs
+// hangs the host there.
 //
 // Every call into the graph runs on a control thread and must come back within
 // seconds; one that does not fails the test by name instead of hanging it. What
