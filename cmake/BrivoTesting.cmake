@@ -1,6 +1,6 @@
 # brivo_add_test(<name> SOURCES <files...> [LIBS <targets...>])
 #
-# One GoogleTest program per call. Natively every test case becomes a CTest test;
+# One GoogleTest program per call (GoogleMock only where LIBS names it). Natively every test case becomes a CTest test;
 # in the win64 flavour the whole program is one CTest test run under Wine (one
 # Wine process per program instead of one per case); in the win32 flavour the
 # program is only built, since 32-bit programs cannot run on the build machines.
@@ -45,7 +45,7 @@ endfunction()
 function(brivo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE brivo_core ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE brivo_core ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # Test code is most of the build's compile time and gains nothing from -O2; -O1 compiles
   # it about a third faster. The product code it tests keeps the build's own level.
@@ -60,24 +60,35 @@ function(brivo_add_test name)
   endif()
 endfunction()
 
-# Every <Name>Test.cpp in the calling folder becomes its own test program,
-# linked with the shared test doubles of tests/support (when there are any).
-function(brivo_add_folder_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+# The name of the calling folder's test program: tests/filter gives FilterTests.
+function(brivo_folder_test_name out)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   string(SUBSTRING ${folder} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${folder} 1 -1 rest)
+  set(${out} ${first}${rest}Tests PARENT_SCOPE)
+endfunction()
+
+# Every <Name>Test.cpp in the calling folder (but those in EXCLUDE) goes into the
+# folder's one test program, linked with the shared test doubles of tests/support
+# (when there are any). One program per folder links once, and starts once under Wine.
+function(brivo_add_folder_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(sources)
   foreach(source ${test_sources})
     get_filename_component(name ${source} NAME_WE)
-    if(name IN_LIST ARG_EXCLUDE)
-      continue()
+    if(NOT name IN_LIST ARG_EXCLUDE)
+      list(APPEND sources ${source})
     endif()
-    set(libs ${ARG_LIBS})
-    if(TARGET brivo_test_support)
-      list(APPEND libs brivo_test_support)
-    endif()
-    brivo_add_test(${first}${rest}_${name} SOURCES ${source} LIBS ${libs})
   endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  set(libs ${ARG_LIBS})
+  if(TARGET brivo_test_support)
+    list(APPEND libs brivo_test_support)
+  endif()
+  brivo_folder_test_name(program)
+  brivo_add_test(${program} SOURCES ${sources} LIBS ${libs})
 endfunction()

@@ -42,7 +42,8 @@ public:
     virtual HRESULT WriteSettings(IStream* stream) = 0;
 
     // The filter-wide recursive lock, shared by the filter, its pins, rendering
-    // and the settings hooks.
+    // and the settings hooks. Where the filter has a streaming lock too, that one
+    // is taken first (see SampleRenderer.h).
     CRITICAL_SECTION* Lock() { return &lock; }
 
     // The automation object the processor reads its parameters from; the filter

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 const CLSID CLSID_CrossFeedFilter = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x23, 0xD7, 0x74, 0x84, 0x6F, 0x60}};
 
@@ -123,8 +124,30 @@ HRESULT STDMETHODCALLTYPE CrossFeedFilter::GetClassID(CLSID* classId)
     return S_OK;
 }
 
+template <typename Change>
+HRESULT CrossFeedFilter::ChangeState(Change change)
+{
+    HRESULT hr = S_OK;
+    int owed = 0;
+    {
+        CritSecLock hold(Lock());
+        ++stateChanges;
+        hr = change();
+        // Run enters Pause on the same thread: only the outermost change passes the
+        // ends of stream on.
+        if (--stateChanges == 0) owed = std::exchange(endOfStreamsOwed, 0);
+    }
+    // Passing end of stream takes a buffer and calls downstream, so it happens after
+    // the filter lock is given up.
+    for (; owed > 0; --owed) inputPin.EndOfStream();
+    return hr;
+}
+
 HRESULT STDMETHODCALLTYPE CrossFeedFilter::Stop()
 {
+    // The sample in progress is let finish before the allocators are decommitted
+    // under it; in graph order downstream has already stopped and let it go.
+    CritSecLock streaming(renderer.StreamingLock());
     CritSecLock hold(Lock());
     if (IsStopped()) return S_OK;
     HRESULT hr = FilterBase::Stop();
@@ -134,24 +157,26 @@ HRESULT STDMETHODCALLTYPE CrossFeedFilter::Stop()
 
 HRESULT STDMETHODCALLTYPE CrossFeedFilter::Pause()
 {
-    CritSecLock hold(Lock());
-    if (State() == State_Paused) return S_OK;
-    const bool wasStopped = IsStopped();
-    // Every entry into the paused state restarts the stream position.
-    renderer.ResetPosition();
-    HRESULT hr = FilterBase::Pause();
-    // Without an input nothing will ever arrive, so downstream hears the end at once.
-    if (!inputPin.IsConnected()) inputPin.EndOfStream();
-    if (wasStopped && SUCCEEDED(hr)) hr = StartStreaming();
-    return hr;
+    return ChangeState([this] {
+        if (State() == State_Paused) return S_OK;
+        const bool wasStopped = IsStopped();
+        // Every entry into the paused state restarts the stream position.
+        renderer.ResetPosition();
+        HRESULT hr = FilterBase::Pause();
+        // Without an input nothing will ever arrive, so downstream hears the end at once.
+        if (!inputPin.IsConnected()) ++endOfStreamsOwed;
+        if (wasStopped && SUCCEEDED(hr)) hr = StartStreaming();
+        return hr;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CrossFeedFilter::Run(REFERENCE_TIME start)
 {
-    CritSecLock hold(Lock());
-    FilterBase::Run(start);
-    if (!inputPin.IsConnected()) inputPin.EndOfStream();
-    return S_OK;
+    return ChangeState([this, start] {
+        FilterBase::Run(start);
+        if (!inputPin.IsConnected()) ++endOfStreamsOwed;
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CrossFeedFilter::GetPages(CAUUID* pages)

@@ -16,7 +16,9 @@ extern const CLSID CLSID_CrossFeedFilter;
 // Renders the stream in place through the cross-feed processor it is built on, and
 // presents its automation object's four interfaces as its own. The processor's
 // recursive lock is the filter lock: the filter base, both pins, media-type changes,
-// rendering and the settings hooks all take it.
+// rendering and the settings hooks take it. The renderer's streaming lock orders
+// samples, end of stream, flushes, segments and Stop; SampleRenderer.h gives the
+// order of the two.
 class CrossFeedFilter : public CrossFeedProcessor,
                         public FilterBase,
                         public ISpecifyPropertyPages,
@@ -48,7 +50,10 @@ public:
     // IPersist (through IBaseFilter and IPersistStream). Any thread.
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* classId) override;
 
-    // IMediaFilter. Control thread, filter lock held for the whole call.
+    // IMediaFilter. Control thread, filter lock held for the whole call. Stop first
+    // waits for the sample in progress (the streaming lock); Pause and Run never wait
+    // for it, and pass the end of stream an unconnected input owes downstream only
+    // after giving up the filter lock.
     HRESULT STDMETHODCALLTYPE Stop() override;
     HRESULT STDMETHODCALLTYPE Pause() override;
     HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
@@ -94,9 +99,17 @@ public:
     LONGLONG SamplePosition() const { return renderer.Position(); }
 
 private:
+    // Runs change under the filter lock, then passes on the ends of stream it owed.
+    template <typename Change>
+    HRESULT ChangeState(Change change);
+
     CrossFeedInputPin inputPin;
     CrossFeedOutputPin outputPin;
-    SampleRenderer renderer;  // holds samplePosition
+    SampleRenderer renderer;  // holds samplePosition and the streaming lock
+    // Guarded by the filter lock: how deep the state changes on this thread are
+    // nested, and the ends of stream owed downstream when the outermost one ends.
+    int stateChanges = 0;
+    int endOfStreamsOwed = 0;
 };
 
 // The creation function of the class factory: a new filter aggregated by outer (or

@@ -57,9 +57,9 @@ HRESULT STDMETHODCALLTYPE CrossFeedInputPin::BeginFlush()
 
 HRESULT STDMETHODCALLTYPE CrossFeedInputPin::EndFlush()
 {
-    // Under the lock, so that a sample still being rendered reaches downstream while
-    // it is flushing, not after.
-    CritSecLock hold(Lock());
+    // Under the streaming lock, so that a sample still being rendered reaches
+    // downstream while it is flushing, not after.
+    CritSecLock streaming(owner->Renderer().StreamingLock());
     CrossFeedOutputPin& output = owner->OutputPin();
     if (output.IsConnected()) {
         const HRESULT hr = output.PassEndFlush();
@@ -70,7 +70,8 @@ HRESULT STDMETHODCALLTYPE CrossFeedInputPin::EndFlush()
 
 HRESULT STDMETHODCALLTYPE CrossFeedInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
-    CritSecLock hold(Lock());
+    // Ordered with the samples around it.
+    CritSecLock streaming(owner->Renderer().StreamingLock());
     CrossFeedOutputPin& output = owner->OutputPin();
     if (output.IsConnected()) {
         const HRESULT hr = output.PassNewSegment(start, stop, rate);

@@ -96,8 +96,16 @@ HRESULT STDMETHODCALLTYPE CrossFeedOutputPin::EnumMediaTypes(IEnumMediaTypes** e
 {
     if (enumerator == nullptr) return E_POINTER;
     *enumerator = nullptr;
-    CritSecLock hold(Lock());
-    IPin* upstream = owner->InputPin().ConnectedPin();
-    if (upstream == nullptr) return VFW_E_NOT_CONNECTED;
-    return upstream->EnumMediaTypes(enumerator);
+    IPin* upstream = nullptr;
+    {
+        // The upstream pin is asked without the filter lock, which is never held
+        // across a call into another filter.
+        CritSecLock hold(Lock());
+        upstream = owner->InputPin().ConnectedPin();
+        if (upstream == nullptr) return VFW_E_NOT_CONNECTED;
+        upstream->AddRef();
+    }
+    const HRESULT hr = upstream->EnumMediaTypes(enumerator);
+    upstream->Release();
+    return hr;
 }

@@ -6,6 +6,7 @@
 #include "platform/hostext.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,21 +43,44 @@ BOOL HostSilence(IMediaSample* sample)
 } // namespace
 
 SampleRenderer::SampleRenderer(AudioProcessor& processor, OutputPinBase& output)
-    : processor(processor), output(output), samplePosition(0)
+    : processor(processor), output(output), samplePosition(0), positionFromNextTime(false)
 {
+}
+
+void SampleRenderer::ResetPosition()
+{
+    samplePosition = 0;
+    positionFromNextTime = true;
 }
 
 HRESULT SampleRenderer::Receive(IMediaSample* sample)
 {
     if (sample == nullptr) return E_POINTER;
-    CritSecLock hold(processor.Lock());
+    CritSecLock streaming(StreamingLock());
+    SampleWindow window;
+    HRESULT processed = S_OK;
+    Layout layout;
+    {
+        CritSecLock hold(processor.Lock());
+        const HRESULT hr = Render(sample, window, processed);
+        if (FAILED(hr)) return hr;
+        layout = CurrentLayout();
+    }
+    // The filter lock is given up: downstream may keep the sample as long as it likes.
+    const HRESULT hr = DeliverRendered(window, processed, layout);
+    return FAILED(processed) ? processed : hr;
+}
+
+HRESULT SampleRenderer::Render(IMediaSample* sample, SampleWindow& window, HRESULT& processed)
+{
     const WAVEFORMATEX& format = *processor.InputFormat();
     // No input type has been set yet: there is no frame size to count by.
     if (format.nBlockAlign == 0) return VFW_E_NOT_CONNECTED;
     ParamAutomation* automation = processor.ParamSource();
     if (automation == nullptr) return E_UNEXPECTED;
 
-    if (sample->IsDiscontinuity() == S_OK) {
+    const bool firstAfterPause = std::exchange(positionFromNextTime, false);
+    if (firstAfterPause || sample->IsDiscontinuity() == S_OK) {
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
         const HRESULT timed = sample->GetTime(&start, &stop);
@@ -65,7 +89,6 @@ HRESULT SampleRenderer::Receive(IMediaSample* sample)
 
     // Bytes after the last whole frame are neither rendered nor delivered.
     const LONG frames = std::max<LONG>(0, sample->GetActualDataLength()) / format.nBlockAlign;
-    SampleWindow window;
     window.frameCount = frames;
     window.sample = sample;
     window.MarkSilent(HostSilence(sample));
@@ -80,7 +103,7 @@ HRESULT SampleRenderer::Receive(IMediaSample* sample)
     // that hold at its first frame.
     LONGLONG current = start;
     LONGLONG done = 0;
-    HRESULT processed = S_OK;
+    processed = S_OK;
     for (const LONGLONG point : changePoints) {
         hr = automation->UpdateAtSample(current);
         if (FAILED(hr)) {
@@ -108,28 +131,46 @@ HRESULT SampleRenderer::Receive(IMediaSample* sample)
     }
     window.byteOffset = 0;
     window.frameCount = frames;
-
-    hr = DeliverRendered(window, processed);
-    if (FAILED(processed)) hr = processed;
+    // Advanced before delivery, under the filter lock, so that a Pause while
+    // downstream holds the sample resets the position for good.
     samplePosition += frames;
-    return hr;
+    return S_OK;
 }
 
-HRESULT SampleRenderer::DeliverRendered(SampleWindow& window, HRESULT processResult)
+SampleRenderer::Layout SampleRenderer::CurrentLayout()
 {
+    CritSecLock hold(processor.Lock());
     const WAVEFORMATEX& in = *processor.InputFormat();
     const WAVEFORMATEX& out = *processor.OutputFormat();
-    if (processResult == S_OK && in.nChannels == 1 && out.nChannels == 2) return DeliverWidened(window);
-    if (processResult == S_OK && output.IsConnected() && in.nBlockAlign != out.nBlockAlign) {
-        // A layout pair the format rules refuse; delivering would declare bytes that
-        // were never rendered.
-        DeliverWindow(&window, VFW_E_TYPE_NOT_ACCEPTED, TRUE);
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    return DeliverWindow(&window, processResult, TRUE);
+    Layout layout;
+    layout.inputChannels = in.nChannels;
+    layout.outputChannels = out.nChannels;
+    layout.inputBlockAlign = in.nBlockAlign;
+    layout.outputBlockAlign = out.nBlockAlign;
+    layout.rate = in.nSamplesPerSec;
+    return layout;
 }
 
-HRESULT SampleRenderer::DeliverWidened(SampleWindow& input)
+WORD SampleRenderer::OutputBlockAlign()
+{
+    CritSecLock hold(processor.Lock());
+    return processor.OutputFormat()->nBlockAlign;
+}
+
+HRESULT SampleRenderer::DeliverRendered(SampleWindow& window, HRESULT processResult, const Layout& layout)
+{
+    if (processResult == S_OK && layout.inputChannels == 1 && layout.outputChannels == 2)
+        return DeliverWidened(window, layout);
+    if (processResult == S_OK && output.IsConnected() && layout.inputBlockAlign != layout.outputBlockAlign) {
+        // A layout pair the format rules refuse; delivering would declare bytes that
+        // were never rendered.
+        Deliver(&window, VFW_E_TYPE_NOT_ACCEPTED, TRUE, layout.outputBlockAlign);
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return Deliver(&window, processResult, TRUE, layout.outputBlockAlign);
+}
+
+HRESULT SampleRenderer::DeliverWidened(SampleWindow& input, const Layout& layout)
 {
     IMediaSample* const sample = input.sample;
     REFERENCE_TIME start = 0;
@@ -140,7 +181,6 @@ HRESULT SampleRenderer::DeliverWidened(SampleWindow& input)
     const BOOL syncPoint = sample->IsSyncPoint() == S_OK;
     const BOOL discontinuity = sample->IsDiscontinuity() == S_OK;
     const BOOL preroll = sample->IsPreroll() == S_OK;
-    const DWORD rate = processor.InputFormat()->nSamplesPerSec;
     const float* source = reinterpret_cast<const float*>(input.Data());
 
     HRESULT hr = S_OK;
@@ -149,9 +189,9 @@ HRESULT SampleRenderer::DeliverWidened(SampleWindow& input)
     // delivered (empty), as in the in-place path.
     do {
         SampleWindow piece;
-        REFERENCE_TIME pieceStart = start + TimeOfFrames(done, rate);
-        hr = GetOutputWindow(&piece, hasStart ? &pieceStart : nullptr, syncPoint, done == 0 ? discontinuity : FALSE,
-                             preroll);
+        REFERENCE_TIME pieceStart = start + TimeOfFrames(done, layout.rate);
+        hr = ObtainWindow(&piece, hasStart ? &pieceStart : nullptr, syncPoint, done == 0 ? discontinuity : FALSE,
+                          preroll, layout.outputBlockAlign);
         if (FAILED(hr)) break;
         const LONG n = std::min(input.frameCount - done, std::max<LONG>(piece.frameCount, 0));
         float* target = reinterpret_cast<float*>(piece.Data());
@@ -161,17 +201,18 @@ HRESULT SampleRenderer::DeliverWidened(SampleWindow& input)
             hr = E_POINTER;
         }
         if (FAILED(hr)) {
-            DeliverWindow(&piece, hr, TRUE);  // gives the buffer back unsent
+            Deliver(&piece, hr, TRUE, layout.outputBlockAlign);  // gives the buffer back unsent
             break;
         }
         for (LONG k = 0; k < n; ++k) target[2 * k] = target[2 * k + 1] = source[done + k];
         piece.frameCount = n;
         if (hasStop) {
-            REFERENCE_TIME pieceStop = done + n == input.frameCount ? stop : start + TimeOfFrames(done + n, rate);
+            REFERENCE_TIME pieceStop =
+                done + n == input.frameCount ? stop : start + TimeOfFrames(done + n, layout.rate);
             piece.sample->SetTime(&pieceStart, &pieceStop);
         }
         piece.MarkSilent(input.silent);
-        hr = DeliverWindow(&piece, S_OK, TRUE);
+        hr = Deliver(&piece, S_OK, TRUE, layout.outputBlockAlign);
         done += n;
     } while (SUCCEEDED(hr) && done < input.frameCount);
 
@@ -182,9 +223,12 @@ HRESULT SampleRenderer::DeliverWidened(SampleWindow& input)
 
 HRESULT SampleRenderer::EndOfStream()
 {
-    CritSecLock hold(processor.Lock());
+    CritSecLock streaming(StreamingLock());
+    // The buffer is taken without the filter lock: the allocator may have to wait
+    // until downstream gives one back.
+    const WORD blockAlign = OutputBlockAlign();
     SampleWindow window;
-    HRESULT hr = GetOutputWindow(&window, nullptr, FALSE, FALSE, FALSE);
+    HRESULT hr = ObtainWindow(&window, nullptr, FALSE, FALSE, FALSE, blockAlign);
     if (FAILED(hr)) return hr;
 
     // The same buffer is refilled and redelivered until the processor has no more to give.
@@ -192,17 +236,22 @@ HRESULT SampleRenderer::EndOfStream()
     HRESULT result = S_OK;
     bool exhausted = false;
     for (;;) {
-        const HRESULT r = processor.Process(samplePosition, nullptr, &window);
+        HRESULT r = S_OK;
+        {
+            CritSecLock hold(processor.Lock());
+            r = processor.Process(samplePosition, nullptr, &window);
+        }
         if (r != S_OK) {
             if (FAILED(r)) result = r;
             exhausted = SUCCEEDED(r);
             break;
         }
-        result = DeliverWindow(&window, S_OK, FALSE);
+        result = Deliver(&window, S_OK, FALSE, blockAlign);
         if (FAILED(result)) break;
+        CritSecLock hold(processor.Lock());
         samplePosition += capacity;
     }
-    const HRESULT passed = DeliverWindow(&window, S_FALSE, TRUE);
+    const HRESULT passed = Deliver(&window, S_FALSE, TRUE, blockAlign);
     return exhausted ? passed : result;
 }
 
@@ -210,7 +259,13 @@ HRESULT SampleRenderer::GetOutputWindow(SampleWindow* window, REFERENCE_TIME* st
                                         BOOL discontinuity, BOOL preroll)
 {
     if (window == nullptr) return E_POINTER;
-    const WORD blockAlign = processor.OutputFormat()->nBlockAlign;
+    return ObtainWindow(window, start, syncPoint, discontinuity, preroll, OutputBlockAlign());
+}
+
+HRESULT SampleRenderer::ObtainWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint,
+                                     BOOL discontinuity, BOOL preroll, WORD blockAlign)
+{
+    if (window == nullptr) return E_POINTER;
     if (!output.IsConnected() || blockAlign == 0) return E_UNEXPECTED;
 
     IMediaSample* fresh = nullptr;
@@ -231,11 +286,17 @@ HRESULT SampleRenderer::GetOutputWindow(SampleWindow* window, REFERENCE_TIME* st
 HRESULT SampleRenderer::DeliverWindow(SampleWindow* window, HRESULT processResult, BOOL release)
 {
     if (window == nullptr || window->sample == nullptr) return E_POINTER;
+    return Deliver(window, processResult, release, OutputBlockAlign());
+}
+
+HRESULT SampleRenderer::Deliver(SampleWindow* window, HRESULT processResult, BOOL release, WORD blockAlign)
+{
+    if (window == nullptr || window->sample == nullptr) return E_POINTER;
     HRESULT hr = S_OK;
     if (!output.IsConnected()) {
         hr = E_UNEXPECTED;
     } else if (processResult == S_OK) {
-        hr = window->sample->SetActualDataLength(window->frameCount * processor.OutputFormat()->nBlockAlign);
+        hr = window->sample->SetActualDataLength(window->frameCount * blockAlign);
         if (SUCCEEDED(hr)) hr = output.DeliverSample(window->sample);
     } else if (processResult == S_FALSE) {
         hr = output.PassEndOfStream();

@@ -129,10 +129,11 @@ stage_asan() {
     fi
 }
 
-# The concurrency tests (tests/stress) under ThreadSanitizer; only they are built.
+# The concurrency tests (tests/stress: the stress test, the held delivery and the
+# object lifecycles) under ThreadSanitizer; only they are built.
 stage_tsan() {
     sanitizer_options
-    local programs=(Stress_ConcurrencyStressTest) program bad=0
+    local programs=(StressTests) program bad=0
     if configure_sanitized tsan "-fsanitize=thread" &&
         logged tsan-build cmake --build "$out/tsan" -j "$jobs" --target "${programs[@]}"; then
         for program in "${programs[@]}"; do

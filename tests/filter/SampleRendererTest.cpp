@@ -222,6 +222,47 @@ TEST_F(SampleRendererTest, TakesThePositionFromADiscontinuitysStartTimeOnly)
     }
 }
 
+TEST_F(SampleRendererTest, TheFirstSampleAfterEveryPauseTakesThePositionFromItsStartTime)
+{
+    // A graph paused and run again sends on without a discontinuity, its time stamps
+    // running on from where they were: the automation must follow the times.
+    struct Case {
+        const char* name;
+        bool timed;
+        bool hasStop;
+        REFERENCE_TIME start;
+        LONGLONG position;  // of the first sample after the pause
+    };
+    const std::vector<Case> cases = {
+        {"one second at 44,100 per second", true, true, 10000000, 44100},
+        {"a start time without a stop time", true, false, 30000000, 132300},
+        {"no time on the sample starts again at 0", false, false, 0, 0},
+    };
+    ConnectOutput();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMediaSample before(100 * 8);
+        ASSERT_EQ(S_OK, renderer->Receive(&before));
+        renderer->ResetPosition();
+        processor.pieces.clear();
+
+        FakeMediaSample first(100 * 8);
+        REFERENCE_TIME start = c.start;
+        REFERENCE_TIME stop = c.start + 22675;
+        if (c.timed) first.SetTime(&start, c.hasStop ? &stop : nullptr);
+        EXPECT_EQ(S_OK, renderer->Receive(&first));
+        // The next one follows on, whatever its time stamp says.
+        FakeMediaSample next(100 * 8);
+        REFERENCE_TIME later = 50000000;
+        next.SetTime(&later, nullptr);
+        EXPECT_EQ(S_OK, renderer->Receive(&next));
+
+        ASSERT_EQ(2u, processor.pieces.size());
+        EXPECT_EQ(c.position, processor.pieces[0].position);
+        EXPECT_EQ(c.position + 100, processor.pieces[1].position);
+    }
+}
+
 // ---- Odd lengths and silence
 
 TEST_F(SampleRendererTest, DeliversASampleShorterThanOneFrameEmptyWithoutEvaluatingAnything)

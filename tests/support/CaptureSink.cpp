@@ -46,12 +46,17 @@ HRESULT STDMETHODCALLTYPE CaptureSink::Pin::Receive(IMediaSample* sample)
     std::unique_lock<std::mutex> guard(sink.mutex);
     sink.samples.push_back(seen);
     sink.events.push_back("Receive");
-    if (!sink.holdUntilFlushed) return sink.receiveResult;
+    const bool paused = sink.holdWhilePaused && sink.State() == State_Paused;
+    if (!sink.holdUntilFlushed && !paused) return sink.receiveResult;
     sink.holding = true;
     sink.changed.notify_all();
-    sink.changed.wait(guard, [this] { return sink.flushed || sink.abandoned; });
+    sink.changed.wait(guard, [this, paused] {
+        return sink.flushed || sink.abandoned || (paused && sink.State() != State_Paused);
+    });
     sink.holding = false;
-    return sink.flushed ? S_FALSE : sink.receiveResult;
+    if (sink.flushed) return S_FALSE;
+    if (paused && sink.State() == State_Stopped) return VFW_E_WRONG_STATE;
+    return sink.receiveResult;
 }
 
 HRESULT STDMETHODCALLTYPE CaptureSink::Pin::EndOfStream()
@@ -116,6 +121,22 @@ HRESULT STDMETHODCALLTYPE CaptureSink::GetClassID(CLSID* id)
     if (id == nullptr) return E_POINTER;
     *id = CLSID_CaptureSink;
     return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureSink::Stop()
+{
+    const HRESULT hr = FilterBase::Stop();
+    std::lock_guard<std::mutex> guard(mutex);
+    changed.notify_all();
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CaptureSink::Run(REFERENCE_TIME start)
+{
+    const HRESULT hr = FilterBase::Run(start);
+    std::lock_guard<std::mutex> guard(mutex);
+    changed.notify_all();
+    return hr;
 }
 
 bool CaptureSink::WaitUntilHolding(int seconds)

@@ -1,6 +1,7 @@
 // A downstream filter for tests: one input pin that accepts every type, keeps a copy
 // of the audio it receives and records end of stream, flushes and new segments. It
-// can hold a sample inside Receive until it is flushed, like a renderer waiting.
+// can hold a sample inside Receive until it is flushed, or while it is paused, like a
+// renderer waiting.
 #pragma once
 
 #include "filter/FilterBase.h"
@@ -54,6 +55,9 @@ public:
     PinBase* PinAt(int index) override;
     const FilterRegistration* SetupData() override;
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
+    // As the base's, and a held Receive sees the new state.
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
 
     // Waits, for at most `seconds`, until a Receive is being held; true once one is.
     bool WaitUntilHolding(int seconds);
@@ -67,6 +71,10 @@ public:
     HRESULT flushResult = S_OK;
     // With holdUntilFlushed, Receive keeps the sample until BeginFlush (or Abandon).
     bool holdUntilFlushed = false;
+    // With holdWhilePaused, a sample that arrives while the sink is paused is kept
+    // until the sink runs (S_OK), stops (VFW_E_WRONG_STATE) or is flushed (S_FALSE),
+    // as a paused renderer keeps it.
+    bool holdWhilePaused = false;
     // Called at the start of a BeginFlush that is not refused.
     std::function<void()> onBeginFlush;
 
