@@ -5,6 +5,7 @@
 // creates it.
 #include "support/ComTesting.h"
 #include "support/FilterPins.h"
+#include "support/GrabbedStream.h"
 #include "support/SystemFilters.h"
 #include "support/WineLibrary.h"
 #include "support/TestFilter.h"
@@ -21,51 +22,11 @@
 
 namespace {
 
-// Copies the audio of every sample that passes the grabber. Lives on the test's stack.
-class GrabbedAudio : public ISampleGrabberCB {
-public:
-    virtual ~GrabbedAudio() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!SameGuid(riid, IID_IUnknown) && !SameGuid(riid, __uuidof(ISampleGrabberCB))) return E_NOINTERFACE;
-        *ppv = static_cast<ISampleGrabberCB*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references)); }
-
-    HRESULT STDMETHODCALLTYPE SampleCB(double /*time*/, IMediaSample* sample) override
-    {
-        BYTE* data = nullptr;
-        if (FAILED(sample->GetPointer(&data))) return S_OK;
-        const auto* floats = reinterpret_cast<const float*>(data);
-        audio.insert(audio.end(), floats, floats + sample->GetActualDataLength() / 4);
-        ++samples;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, LONG) override { return E_NOTIMPL; }
-
-    std::vector<float> audio;
-    int samples = 0;
-    LONG references = 0;
-};
-
 constexpr CLSID filterId = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x23, 0xD7, 0x74, 0x84, 0x6F, 0x60}};
 
 // This build's Brivo.dll as Wine sees it.
 std::string LibraryPath() { return WinePathOf(BRIVO_LIBRARY); }
 
-template <typename T>
-T* Create(REFCLSID id, REFIID iid)
-{
-    void* object = nullptr;
-    if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, &object))) return nullptr;
-    return static_cast<T*>(object);
-}
 
 // Frame k of the source: left and right move on different slopes.
 float SourceLeft(int k) { return 0.5f * std::sin(0.01f * static_cast<float>(k)); }
@@ -119,7 +80,7 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+        auto* graph = CreateByClassId<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
         ASSERT_NE(nullptr, graph) << "the system's filter graph manager";
 
         TestFilter* source = TestFilter::New();
@@ -127,11 +88,11 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
         source->output.proposals = {sourceType};
         source->output.sizeRequest = ALLOCATOR_PROPERTIES{4, framesPerBuffer * 8, 1, 0};
 
-        auto* filter = Create<IBaseFilter>(filterId, IID_IBaseFilter);
+        auto* filter = CreateByClassId<IBaseFilter>(filterId, IID_IBaseFilter);
         ASSERT_NE(nullptr, filter) << "Corvane created by its class id";
 
-        auto* grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabberFilter, IID_IBaseFilter);
-        auto* renderer = Create<IBaseFilter>(CLSID_NullRendererFilter, IID_IBaseFilter);
+        auto* grabberFilter = CreateByClassId<IBaseFilter>(CLSID_SampleGrabberFilter, IID_IBaseFilter);
+        auto* renderer = CreateByClassId<IBaseFilter>(CLSID_NullRendererFilter, IID_IBaseFilter);
         ASSERT_NE(nullptr, grabberFilter);
         ASSERT_NE(nullptr, renderer);
         auto* grabber = QueryAs<ISampleGrabber>(grabberFilter, __uuidof(ISampleGrabber));
@@ -139,7 +100,7 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
         AM_MEDIA_TYPE anyAudio = {};
         anyAudio.majortype = MEDIATYPE_Audio;
         EXPECT_EQ(S_OK, grabber->SetMediaType(&anyAudio));
-        GrabbedAudio grabbed;
+        GrabbedStream grabbed;
         EXPECT_EQ(S_OK, grabber->SetCallback(&grabbed, 0));
 
         ASSERT_EQ(S_OK, graph->AddFilter(source, L"Source"));
@@ -200,14 +161,15 @@ TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMi
 
         // Stereo: (0.8 L + 0.2 R, 0.2 L + 0.8 R) at the defaults. Mono passes through
         // unchanged, on both output channels.
-        ASSERT_EQ(static_cast<std::size_t>(2 * buffers * framesPerBuffer), grabbed.audio.size());
+        const std::vector<float> audio = grabbed.Audio();
+        ASSERT_EQ(static_cast<std::size_t>(2 * buffers * framesPerBuffer), audio.size());
         for (int k = 0; k < buffers * framesPerBuffer; ++k) {
             const float left = SourceLeft(k);
             const float right = c.sourceChannels == 2 ? SourceRight(k) : left;
             const float expectedLeft = c.sourceChannels == 2 ? 0.8f * left + 0.2f * right : left;
             const float expectedRight = c.sourceChannels == 2 ? 0.2f * left + 0.8f * right : left;
-            ASSERT_NEAR(expectedLeft, grabbed.audio[2 * k], 1e-6f) << "frame " << k;
-            ASSERT_NEAR(expectedRight, grabbed.audio[2 * k + 1], 1e-6f) << "frame " << k;
+            ASSERT_NEAR(expectedLeft, audio[2 * k], 1e-6f) << "frame " << k;
+            ASSERT_NEAR(expectedRight, audio[2 * k + 1], 1e-6f) << "frame " << k;
         }
 
         grabber->SetCallback(nullptr, 0);

@@ -15,6 +15,7 @@
 #include "platform/medparam.h"
 #include "support/ComTesting.h"
 #include "support/FilterPins.h"
+#include "support/GrabbedStream.h"
 #include "support/PushSource.h"
 #include "support/SystemFilters.h"
 #include "support/WaveTypes.h"
@@ -139,67 +140,6 @@ private:
     std::thread worker;
 };
 
-// What passes the grabber: the audio of every sample in order, and the frame of that
-// audio at which each discontinuity began. Filled on the streaming thread.
-class GrabbedStream : public ISampleGrabberCB {
-public:
-    virtual ~GrabbedStream() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!SameGuid(riid, IID_IUnknown) && !SameGuid(riid, __uuidof(ISampleGrabberCB))) return E_NOINTERFACE;
-        *ppv = static_cast<ISampleGrabberCB*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references)); }
-
-    HRESULT STDMETHODCALLTYPE SampleCB(double /*time*/, IMediaSample* sample) override
-    {
-        BYTE* data = nullptr;
-        if (FAILED(sample->GetPointer(&data))) return S_OK;
-        const auto* floats = reinterpret_cast<const float*>(data);
-        std::lock_guard<std::mutex> hold(lock);
-        if (sample->IsDiscontinuity() == S_OK) discontinuities.push_back(audio.size() / 2);
-        audio.insert(audio.end(), floats, floats + sample->GetActualDataLength() / 4);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, LONG) override { return E_NOTIMPL; }
-
-    std::size_t Frames()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return audio.size() / 2;
-    }
-    std::vector<float> Audio()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return audio;
-    }
-    std::vector<std::size_t> Discontinuities()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return discontinuities;
-    }
-
-    LONG references = 0;
-
-private:
-    std::mutex lock;
-    std::vector<float> audio;
-    std::vector<std::size_t> discontinuities;
-};
-
-template <typename T>
-T* Create(REFCLSID id, REFIID iid)
-{
-    void* object = nullptr;
-    if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, &object))) return nullptr;
-    return static_cast<T*>(object);
-}
 
 // Source → Corvane → sample grabber → null renderer in the system's graph manager,
 // left on the clock the graph chooses. Built, driven and released on the control thread.
@@ -219,13 +159,13 @@ struct StormGraph {
     // What failed, or nothing.
     std::string Build(LONGLONG frames)
     {
-        graph = Create<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+        graph = CreateByClassId<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
         if (graph == nullptr) return "the system's filter graph manager could not be created";
         source = PushSource::New(frames, framesPerBuffer);
-        corvane = Create<IBaseFilter>(CLSID_CrossFeedFilter, IID_IBaseFilter);
+        corvane = CreateByClassId<IBaseFilter>(CLSID_CrossFeedFilter, IID_IBaseFilter);
         if (corvane == nullptr) return "Corvane could not be created by its class id";
-        grabberFilter = Create<IBaseFilter>(CLSID_SampleGrabberFilter, IID_IBaseFilter);
-        renderer = Create<IBaseFilter>(CLSID_NullRendererFilter, IID_IBaseFilter);
+        grabberFilter = CreateByClassId<IBaseFilter>(CLSID_SampleGrabberFilter, IID_IBaseFilter);
+        renderer = CreateByClassId<IBaseFilter>(CLSID_NullRendererFilter, IID_IBaseFilter);
         if (grabberFilter == nullptr || renderer == nullptr) return "no sample grabber or null renderer";
         grabber = QueryAs<ISampleGrabber>(grabberFilter, __uuidof(ISampleGrabber));
         params = QueryAs<IMediaParams>(corvane, IID_IMediaParams);
