@@ -142,6 +142,8 @@ std::string FollowLinks(const std::string& path)
 
 RegistryStore::RegistryStore(std::string path) : path(std::move(path)) {}
 
+RegistryStore::~RegistryStore() = default;
+
 std::string RegistryStore::DefaultPath()
 {
     const char* configured = std::getenv("CORVANE_REGISTRY");

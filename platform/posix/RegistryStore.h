@@ -16,6 +16,7 @@ class StoreFileLock;
 class RegistryStore {
 public:
     explicit RegistryStore(std::string path);
+    ~RegistryStore();
 
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;

@@ -13,6 +13,7 @@
 #include "platform/com.h"
 #include "platform/errors.h"
 #include "posix/RegistryStore.h"
+#include "posix/winerror.h"
 
 #include <cstdio>
 #include <cstring>
