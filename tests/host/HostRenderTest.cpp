@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
 #include <csignal>
 #include <thread>
 
