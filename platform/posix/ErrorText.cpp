@@ -12,61 +12,67 @@ namespace {
 
 struct Meaning {
     HRESULT code;
-    const char* words;
-    bool aboutRegistry; // the native layer reports it only for the registry file
+    const char* words; // "%s" stands for the registry file: the native layer reports these only for it
 };
 
 const Meaning meanings[] = {
-    {E_FAIL, "unspecified failure", false},
-    {E_POINTER, "a required pointer was null", false},
-    {E_NOINTERFACE, "the object does not offer the interface asked for", false},
-    {E_NOTIMPL, "not implemented", false},
-    {E_INVALIDARG, "an argument is out of range", false},
-    {E_OUTOFMEMORY, "out of memory", false},
-    {E_UNEXPECTED, "unexpected failure", false},
-    {CLASS_E_NOAGGREGATION, "the class cannot be aggregated", false},
-    {CLASS_E_CLASSNOTAVAILABLE, "the library does not provide the class", false},
-    {REGDB_E_CLASSNOTREG, "the class is not registered", true},
-    {REGDB_E_READREGDB, "the registry could not be read", true},
-    {CO_E_NOTINITIALIZED, "COM is not initialised on this thread", false},
-    {RPC_E_CHANGED_MODE, "COM is already initialised in another threading model", false},
-    {CO_E_DLLNOTFOUND, "the registered library could not be loaded", false},
-    {CO_E_ERRORINDLL, "the registered library is not a COM server", false},
-    {SELFREG_E_CLASS, "the class could not be registered", false},
-    {STG_E_MEDIUMFULL, "the disk is full", false},
-    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "the file was not found", false},
-    {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "the folder was not found", true},
-    {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "access denied", true},
-    {HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), "out of memory", false},
-    {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "the file could not be written", true},
-    {HRESULT_FROM_WIN32(ERROR_READ_FAULT), "the file could not be read", true},
-    {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "the disk is full", true},
-    {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), "the library could not be loaded", false},
-    {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "the library lacks an entry point", false},
-    {HRESULT_FROM_WIN32(ERROR_BADDB), "the registry file is damaged (not a well-formed registry)", true},
-    {HRESULT_FROM_WIN32(ERROR_KEY_DELETED), "the registry key was deleted meanwhile", false},
+    {E_FAIL, "unspecified failure"},
+    {E_POINTER, "a required pointer was null"},
+    {E_NOINTERFACE, "the object does not offer the interface asked for"},
+    {E_NOTIMPL, "not implemented"},
+    {E_INVALIDARG, "an argument is out of range"},
+    {E_OUTOFMEMORY, "out of memory"},
+    {E_UNEXPECTED, "unexpected failure"},
+    {CLASS_E_NOAGGREGATION, "the class cannot be aggregated"},
+    {CLASS_E_CLASSNOTAVAILABLE, "the library does not provide the class"},
+    {REGDB_E_CLASSNOTREG, "the class is not registered in the registry file %s"},
+    {REGDB_E_READREGDB, "the registry file %s could not be read"},
+    {CO_E_NOTINITIALIZED, "COM is not initialised on this thread"},
+    {RPC_E_CHANGED_MODE, "COM is already initialised in another threading model"},
+    {CO_E_DLLNOTFOUND, "the registered library could not be loaded"},
+    {CO_E_ERRORINDLL, "the registered library is not a COM server"},
+    {SELFREG_E_CLASS, "the class could not be registered"},
+    {STG_E_MEDIUMFULL, "the disk is full"},
+    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "the file was not found"},
+    {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "the folder of the registry file %s cannot be made"},
+    {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "access denied; registry file %s"},
+    {HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), "out of memory"},
+    {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "the registry file %s could not be written"},
+    {HRESULT_FROM_WIN32(ERROR_READ_FAULT), "the registry file %s could not be read"},
+    {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "the disk is full; registry file %s"},
+    {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), "the library could not be loaded"},
+    {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "the library lacks an entry point"},
+    {HRESULT_FROM_WIN32(ERROR_BADDB), "the registry file %s is damaged: it is not a well-formed registry"},
+    {HRESULT_FROM_WIN32(ERROR_KEY_DELETED), "the registry key was deleted meanwhile"},
 };
 
-const Meaning* Find(HRESULT hr)
+// Why the store cannot be loaded now, in words that follow "could not be read: ".
+std::string LoadFailure()
 {
-    for (const Meaning& meaning : meanings)
-        if (meaning.code == hr) return &meaning;
-    return nullptr;
+    const LONG cause = RegistryStore::Current().Read([](const RegistryTree&) { return ERROR_SUCCESS; });
+    switch (cause) {
+    case ERROR_SUCCESS: return "";
+    case ERROR_BADDB: return "it is not a well-formed registry";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    default: return "read error";
+    }
 }
 
 } // namespace
 
 std::string ErrorWords(HRESULT hr)
 {
-    const Meaning* meaning = Find(hr);
-    std::string text = meaning != nullptr ? meaning->words : "error";
-    // Say why the registry could not be read: the store's own error on loading it now.
+    const Meaning* meaning = nullptr;
+    for (const Meaning& each : meanings)
+        if (each.code == hr) meaning = &each;
+    if (meaning == nullptr) return "error";
+    std::string text = meaning->words;
+    const std::size_t file = text.find("%s");
+    if (file != std::string::npos) text.replace(file, 2, RegistryStore::DefaultPath());
     if (hr == REGDB_E_READREGDB) {
-        const LONG cause = RegistryStore::Current().Read([](const RegistryTree&) { return ERROR_SUCCESS; });
-        const Meaning* why = cause == ERROR_SUCCESS ? nullptr : Find(HRESULT_FROM_WIN32(static_cast<unsigned long>(cause)));
-        if (why != nullptr) text += ": " + std::string(why->words);
+        const std::string why = LoadFailure();
+        if (!why.empty()) text += ": " + why;
     }
-    if (meaning != nullptr && meaning->aboutRegistry) text += "; registry file " + RegistryStore::DefaultPath();
     return text;
 }
 

@@ -391,7 +391,7 @@ TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
     } cases[] = {
         {Path("in.wav") + " " + Path("nodir/sub/out.wav"), "", true, {Path("nodir/sub/out.wav") + ": "}},
         {Path("in.wav") + " " + Path("out.wav"), "CORVANE_REGISTRY=" + Path("registry.txt"), false,
-         {"not a well-formed registry", "registry file " + Path("registry.txt"), "0x80040150"}},
+         {"the registry file " + Path("registry.txt") + " could not be read: it is not a well-formed registry", "0x80040150"}},
         {Path("zero.wav") + " " + Path("out.wav"), "", true, {Path("zero.wav") + ": the file gives a sample rate of 0 Hz"}},
     };
     for (const auto& c : cases) {

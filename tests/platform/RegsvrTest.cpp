@@ -171,7 +171,7 @@ TEST_F(RegsvrTest, SaysInWordsThatTheRegistryFileIsDamagedAndNamesIt)
     std::ofstream(registry.Path()) << "not a registry\n";
     const Outcome outcome = Run({TEST_SERVER_PATH});
     EXPECT_EQ(5, outcome.exitCode);
-    EXPECT_NE(std::string::npos, outcome.errors.find("not a well-formed registry")) << outcome.errors;
+    EXPECT_NE(std::string::npos, outcome.errors.find("is damaged: it is not a well-formed registry")) << outcome.errors;
     EXPECT_NE(std::string::npos, outcome.errors.find("registry file " + registry.Path())) << outcome.errors;
     EXPECT_NE(std::string::npos, outcome.errors.find("0x800703F1")) << outcome.errors;
 }
