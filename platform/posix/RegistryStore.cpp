@@ -132,7 +132,7 @@ std::string FollowLinks(const std::string& path)
         const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
         if (length < 0) return current;
         std::string next(target, static_cast<std::size_t>(length));
-        if (next[0] != '/' && current.find('/') != std::string::npos) next = DirectoryOf(current) + "/" + next;
+        if (!next.empty() && next[0] != '/' && current.find('/') != std::string::npos) next = DirectoryOf(current) + "/" + next;
         current = std::move(next);
     }
     return current;
