@@ -48,7 +48,8 @@ bool ContainerHolds(const std::string& container, SampleEncoding encoding);
 
 // Opens path for reading; null with a message in error when it cannot be read as audio.
 std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error);
-// Creates path (replacing it) for writing in container (see ContainerOf); null with a
-// message in error when it cannot.
+// Creates path (replacing it) for writing in container (see ContainerOf); null with the
+// reason in error when it cannot. The reason does not name path: the caller names the
+// file the user knows (path may be a temporary one).
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
                                                int sampleRate, SampleEncoding encoding, std::string& error);

@@ -1,6 +1,8 @@
 // Temporary output files renamed into place on success.
 #include "host/PendingFile.h"
 
+#include "platform/files.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,26 +20,55 @@ std::string UniqueSuffix()
     return std::to_string(static_cast<unsigned long long>(ticks)) + "-" + std::to_string(counter++);
 }
 
+// The file a path names: symbolic links followed, relative ones from their own folder; a
+// link to a file that does not exist yet names that file. Stops after 40 links in a row,
+// as the system does.
+std::filesystem::path FollowLinks(std::filesystem::path path)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code notALink;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, notALink);
+        if (notALink) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
 } // namespace
 
 PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath)
 {
-    const std::filesystem::path path(finalPath);
-    const std::string name = "." + path.filename().string() + ".part-" + UniqueSuffix();
-    tempPath = (path.parent_path() / name).string();
+    const std::filesystem::path target = FollowLinks(finalPath);
+    targetPath = target.string();
+    const std::string name = "." + target.filename().string() + ".part-" + UniqueSuffix();
+    tempPath = (target.parent_path() / name).string();
+    interruptTicket = RemoveOnInterrupt(tempPath);
 }
 
 PendingFile::~PendingFile()
 {
-    if (committed) return;
-    std::error_code ignored;
-    std::filesystem::remove(tempPath, ignored);
+    if (!committed) {
+        std::error_code ignored;
+        std::filesystem::remove(tempPath, ignored);
+    }
+    ForgetOnInterrupt(interruptTicket);
 }
 
 bool PendingFile::Commit(std::string& error)
 {
+    std::error_code missing;
+    const std::filesystem::file_status existing = std::filesystem::status(targetPath, missing);
+    if (!missing && std::filesystem::is_regular_file(existing)) {
+        std::error_code ignored;  // a file system without permissions keeps its own
+        std::filesystem::permissions(tempPath, existing.permissions(), std::filesystem::perm_options::replace, ignored);
+        std::string why;
+        if (!FlushFileToDisk(tempPath, why)) {
+            error = finalPath + ": cannot write the output to disk (" + why + ")";
+            return false;
+        }
+    }
     std::error_code failure;
-    std::filesystem::rename(tempPath, finalPath, failure);
+    std::filesystem::rename(tempPath, targetPath, failure);
     if (failure) {
         error = finalPath + ": cannot put the output in place (" + failure.message() + ")";
         return false;

@@ -2,6 +2,7 @@
 #include "host/PluginLoader.h"
 
 #include "filter/CrossFeedFilter.h"
+#include "platform/errors.h"
 
 #include <cstdio>
 
@@ -45,7 +46,7 @@ void CloseLibrary(void* library) { dlclose(library); }
 
 std::string ComFailure(const char* what, HRESULT hr)
 {
-    std::string text = std::string(what) + " failed (" + HresultText(hr) + ")";
+    std::string text = std::string(what) + " failed: " + ErrorText(hr);
     if (hr == REGDB_E_CLASSNOTREG)
         text += ": Corvane is not registered; register the library first or name it with --library";
     return text;
@@ -53,12 +54,7 @@ std::string ComFailure(const char* what, HRESULT hr)
 
 } // namespace
 
-std::string HresultText(HRESULT hr)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
-    return text;
-}
+std::string HresultText(HRESULT hr) { return ErrorWords(hr) + ", " + ErrorCode(hr); }
 
 PluginLoader::~PluginLoader()
 {

@@ -26,5 +26,5 @@ private:
     void* library = nullptr;
 };
 
-// "0x80040154" for an HRESULT, for messages.
+// An HRESULT in words and hexadecimal, for messages: "the class is not registered, 0x80040154".
 std::string HresultText(HRESULT hr);

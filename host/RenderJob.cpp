@@ -9,6 +9,7 @@
 #include "host/RenderGraph.h"
 #include "host/SignalStats.h"
 #include "host/TestSignal.h"
+#include "platform/files.h"
 
 #include <chrono>
 #include <cmath>
@@ -195,7 +196,10 @@ private:
         PendingFile pending(options.output);
         std::unique_ptr<AudioWriter> writer =
             CreateAudioWriter(pending.TempPath(), container, info.channels, info.sampleRate, encoding, error);
-        if (writer == nullptr) return false;
+        if (writer == nullptr) {
+            error = options.output + ": " + error;
+            return false;
+        }
 
         // A quiet run prints no levels: its stats only count the frames.
         inStats = std::make_unique<SignalStats>(info.channels, !options.quiet);
@@ -222,6 +226,10 @@ private:
                     return false;
                 }
                 if (got == 0) break;
+                if (InterruptRequested()) {
+                    error = "interrupted";
+                    return false;
+                }
                 inStats->Add(block.data(), got);
                 if (!graph.Send(block.data(), LONG(got), error)) {
                     if (!writeError.empty()) error = writeError;

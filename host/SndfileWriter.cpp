@@ -7,14 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-// Written bytes after which the kernel is asked to start putting them on disk, so
-// that the flush at the end finds little left to wait for.
-constexpr std::int64_t writebackEvery = 8 << 20;
-
-} // namespace
-
 int SndfileWriter::MajorFormat(const std::string& container)
 {
     if (container == "wav") return SF_FORMAT_WAV;
@@ -48,16 +40,16 @@ std::unique_ptr<SndfileWriter> SndfileWriter::Create(const std::string& path, co
         error = "cannot write " + container + " files in that sample format";
         return nullptr;
     }
-    // The file is opened here, not by libsndfile, so that its descriptor can be
-    // flushed to disk once libsndfile has written the final header.
+    // The file is opened here, not by libsndfile, so that a failure gives the system's
+    // own reason.
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         return nullptr;
     }
     SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &format, SF_FALSE);
     if (file == nullptr) {
-        error = path + ": " + sf_strerror(nullptr);
+        error = sf_strerror(nullptr);
         close(descriptor);
         return nullptr;
     }
@@ -65,7 +57,7 @@ std::unique_ptr<SndfileWriter> SndfileWriter::Create(const std::string& path, co
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Floats beyond full scale are stored clipped in integer formats instead of wrapping round.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<SndfileWriter>(new SndfileWriter(file, descriptor, channels));
+    return std::unique_ptr<SndfileWriter>(new SndfileWriter(file, descriptor));
 }
 
 SndfileWriter::~SndfileWriter()
@@ -84,39 +76,25 @@ bool SndfileWriter::Write(const float* frames, std::int64_t frameCount)
         error = sf_strerror(file);
         return false;
     }
-    // Start the disk writes early; the render goes on while they run.
-    unflushedBytes += frameCount * channels * static_cast<std::int64_t>(sizeof(float));
-    if (unflushedBytes >= writebackEvery) {
-        StartWriteback();
-        unflushedBytes = 0;
-    }
     return true;
 }
 
-void SndfileWriter::StartWriteback()
-{
-#if defined(__linux__)
-    sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
-#endif
-}
-
-// libsndfile writes the final header when it closes; only then is the whole file
-// flushed to disk, before the caller renames it into place.
+// libsndfile writes the final header when it closes. Flushing to disk is the caller's
+// choice (PendingFile does it when the file replaces another).
 bool SndfileWriter::Close()
 {
     if (file == nullptr) return true;
     const int result = sf_close(file);
     file = nullptr;
-    const bool flushed = fsync(descriptor) == 0;
-    const int flushError = errno;
     const bool closed = close(descriptor) == 0;
+    const int closeError = errno;
     descriptor = -1;
     if (result != 0) {
         error = sf_error_number(result);
         return false;
     }
-    if (!flushed || !closed) {
-        error = std::string("the file could not be written to disk: ") + std::strerror(flushed ? errno : flushError);
+    if (!closed) {
+        error = std::string("the file could not be written: ") + std::strerror(closeError);
         return false;
     }
     return true;

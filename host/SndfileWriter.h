@@ -10,7 +10,7 @@ public:
     // The libsndfile major format of a container name, 0 for one it does not write.
     static int MajorFormat(const std::string& container);
     static int Subformat(SampleEncoding encoding);
-    // Null with a message in error when the file cannot be created in that form.
+    // Null with the reason in error (without the path) when the file cannot be created in that form.
     static std::unique_ptr<SndfileWriter> Create(const std::string& path, const std::string& container, int channels,
                                                  int sampleRate, SampleEncoding encoding, std::string& error);
     ~SndfileWriter() override;
@@ -22,12 +22,9 @@ public:
     std::string Error() const override { return error; }
 
 private:
-    SndfileWriter(SNDFILE* file, int descriptor, int channels) : file(file), descriptor(descriptor), channels(channels) {}
-    void StartWriteback();
+    SndfileWriter(SNDFILE* file, int descriptor) : file(file), descriptor(descriptor) {}
 
     SNDFILE* file;
     int descriptor;  // the open file, owned here: libsndfile does not close it
-    int channels;
-    std::int64_t unflushedBytes = 0;
     std::string error;
 };

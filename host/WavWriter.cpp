@@ -1,6 +1,7 @@
 // A small RIFF WAVE writer: a header with placeholder sizes, the samples, then the sizes.
 #include "host/WavWriter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -31,12 +32,12 @@ std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int channe
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        error = path + ": cannot create the file";
+        error = std::string("cannot create the file: ") + std::strerror(errno);
         return nullptr;
     }
     std::unique_ptr<WavWriter> writer(new WavWriter(file, channels, encoding));
     if (!writer->WriteHeader(sampleRate)) {
-        error = path + ": " + writer->error;
+        error = writer->error;
         return nullptr;
     }
     return writer;

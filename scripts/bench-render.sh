@@ -2,9 +2,10 @@
 # Times the host program rendering a 60 s stereo float file through Corvane against
 # `sox in.wav out.wav remix 1v0.8,2v0.2 1v0.2,2v0.8` (the same mix as the default
 # settings), median of 5 runs each in the same run, in wall-clock and in processor
-# time, and reports the host's peak memory for a 60 s and a 10 min file. The host
-# flushes its output to disk before renaming it into place and sox does not; the
-# processor times show the work without that wait.
+# time, and reports the host's peak memory for a 60 s and a 10 min file. Each run
+# writes a new output file, as a render to a fresh name does. The host flushes its
+# output to disk only when it replaces an existing file (sox never does); that case is
+# timed too, and the processor times show the work without the wait.
 #
 #   scripts/bench-render.sh BUILD_DIR     BUILD_DIR holds host/corvane-host and the
 #                                         Brivo library (a native build)
@@ -30,18 +31,25 @@ make_input "$work/in600.wav" 600
 
 # Wall-clock and processor seconds (user + system) of each program, run alternately
 # five times so that a change in the machine's load hits both; medians.
-read -r host_median sox_median host_cpu sox_cpu < <(python3 - "$host" "$library" "$work" <<'PY'
+read -r host_median sox_median host_cpu sox_cpu replace_median < <(python3 - "$host" "$library" "$work" <<'PY'
 import os, statistics, subprocess, sys, time
 
 host, library, work = sys.argv[1:4]
 commands = {
     "host": [host, "-q", "--library", library, f"{work}/in60.wav", f"{work}/out-host.wav"],
     "sox": ["sox", "-q", f"{work}/in60.wav", f"{work}/out-sox.wav", "remix", "1v0.8,2v0.2", "1v0.2,2v0.8"],
+    "replace": [host, "-q", "--library", library, f"{work}/in60.wav", f"{work}/out-replaced.wav"],
 }
 wall = {name: [] for name in commands}
 cpu = {name: [] for name in commands}
 for _ in range(5):
     for name, command in commands.items():
+        # New files for the host and sox; the replacing run finds its output of the last round.
+        for output in ("out-host.wav", "out-sox.wav"):
+            if os.path.exists(f"{work}/{output}"):
+                os.remove(f"{work}/{output}")
+        if name == "replace" and not os.path.exists(f"{work}/out-replaced.wav"):
+            open(f"{work}/out-replaced.wav", "wb").close()
         begin = time.perf_counter()
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
         _, status, usage = os.wait4(process.pid, 0)
@@ -49,7 +57,7 @@ for _ in range(5):
         cpu[name].append(usage.ru_utime + usage.ru_stime)
         if status != 0:
             sys.exit(f"bench-render: {name} failed")
-print(*(f"{statistics.median(v):.6f}" for v in (wall["host"], wall["sox"], cpu["host"], cpu["sox"])))
+print(*(f"{statistics.median(v):.6f}" for v in (wall["host"], wall["sox"], cpu["host"], cpu["sox"], wall["replace"])))
 PY
 )
 
@@ -60,6 +68,7 @@ peak600=$(peak "$host" -q --library "$library" "$work/in600.wav" "$work/out-host
 
 printf 'host_render_60s\t%s\ts\n' "$host_median"
 printf 'sox_remix_60s\t%s\ts\n' "$sox_median"
+printf 'host_replace_60s\t%s\ts\n' "$replace_median"
 printf 'host_cpu_60s\t%s\ts\n' "$host_cpu"
 printf 'sox_cpu_60s\t%s\ts\n' "$sox_cpu"
 printf 'host_peak_60s\t%s\tKiB\n' "$peak60"

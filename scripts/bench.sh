@@ -121,6 +121,9 @@ if render:
     row("sox remix of the same file (median of 5)", render["sox_remix_60s"], "s", "", None, "", "")
     ratio = render["host_render_60s"] / render["sox_remix_60s"]
     row("host time / sox time", None, "", "", ratio, "<= 0.5", "yes" if ratio <= 0.5 else "NO")
+    if "host_replace_60s" in render:
+        row("host replacing an existing output, flushed (median of 5)", render["host_replace_60s"], "s", "", None, "", "")
+        row("host replacing time / sox time", None, "", "", render["host_replace_60s"] / render["sox_remix_60s"], "", "")
     if "host_cpu_60s" in render:
         row("host processor time, 60 s file (median of 5)", render["host_cpu_60s"], "s", "", None, "", "")
         row("sox processor time (median of 5)", render["sox_cpu_60s"], "s", "", None, "", "")

@@ -17,6 +17,12 @@ InstallPlan CommonTexts()
         "The Path Of The Setup Directory Is Too Long. Move The Setup Directory To A Shorter Path "
         "And Run Setup Again";
     plan.noCurrentFolderText = "Setup Could Not Read The Path Of The Setup Directory";
+    plan.installPathTooLongText = "The Install Path Is Too Long To Be Registered (259 Characters At Most)";
+    plan.folderFailedText = "Setup Could Not Create The Install Folder";
+    plan.copyFailedText = "Setup Could Not Copy The Library";
+    plan.noRegistrationToolText = "Setup Could Not Find The Registration Tool";
+    plan.toolFailedText = "Setup Could Not Start The Registration Tool";
+    plan.registrationFailedText = "The Registration Tool Could Not Register The Library";
     plan.exclusionKey = ExclusionKey;
     return plan;
 }

@@ -1,6 +1,20 @@
 // The installer's steps, against the SetupSystem interface.
 #include "setup/Installer.h"
 
+#include <cstdio>
+
+namespace {
+
+// "<text> 'what': why", the form of every failure message.
+std::string Failure(const std::string& text, const std::string& what, const std::string& why)
+{
+    std::string message = text + " '" + what + "'";
+    if (!why.empty()) message += ": " + why;
+    return message;
+}
+
+}  // namespace
+
 Installer::Installer(SetupSystem& system, const InstallPlan& plan) : system(system), plan(plan) {}
 
 void Installer::Run()
@@ -9,34 +23,89 @@ void Installer::Run()
     // user goes no further. A missing key is fine.
     system.DeleteUserKey(plan.exclusionKey.c_str());
 
-    if (!AskOk(plan.locationQuestion))
-        return Finish();
+    // Up front: a library the registration cannot name is not worth copying.
+    if (plan.destinationFile.size() > LongestRegisteredPath) {
+        Refuse(Failure(plan.installPathTooLongText, plan.destinationFile, ""));
+        return Finish(ExitFailed);
+    }
 
-    // An existing folder is fine; any other failure shows up as a failed copy.
-    system.CreateFolder(plan.installFolder.c_str());
+    if (!AskOk(plan.locationQuestion))
+        return Finish(ExitDone);
+
+    std::string why;
+    if (!system.CreateFolder(plan.installFolder.c_str(), why)) {
+        Refuse(Failure(plan.folderFailedText, plan.installFolder, why));
+        return Finish(ExitFailed);
+    }
 
     std::string source;
     if (!FormSourcePath(source))
-        return Finish();
+        return Finish(ExitFailed);
 
-    // Whatever made the first copy fail (an installed library, a missing or
-    // unreadable source), the user decides whether to go on.
-    if (!system.Copy(source.c_str(), plan.destinationFile.c_str(), true) &&
-        !AskOk(plan.overwriteQuestion))
-        return Finish();
-
-    // Copies once more after a successful first copy; the result is not looked
-    // at, the registration tool reports on whatever is at the destination.
-    system.Copy(source.c_str(), plan.destinationFile.c_str(), false);
-
-    // The tool runs on its own and tells the user how registration went.
-    if (!plan.registrationTool.empty())
-        system.StartProgram(plan.registrationTool.c_str(), plan.registrationArgument.c_str(),
-                            SetupUi::ShowNormally);
+    if (!CopyLibrary(source))
+        return;
+    if (!Register())
+        return;
 
     system.ShowMessage(plan.completionText.c_str(), plan.completionCaption.c_str(),
                        SetupUi::OkInformation, SetupUi::English);
-    Finish();
+    Finish(ExitDone);
+}
+
+// The first copy refuses to overwrite; only an installed library leads to the overwrite
+// question, any other failure is reported as what it is. The second copy overwrites
+// (after a successful first one it copies the same file once more).
+bool Installer::CopyLibrary(const std::string& source)
+{
+    std::string why;
+    switch (system.Copy(source.c_str(), plan.destinationFile.c_str(), true, why)) {
+    case SetupSystem::CopyOutcome::Copied:
+        break;
+    case SetupSystem::CopyOutcome::DestinationExists:
+        if (!AskOk(plan.overwriteQuestion)) {
+            Finish(ExitDone);
+            return false;
+        }
+        break;
+    case SetupSystem::CopyOutcome::Failed:
+        Refuse(Failure(plan.copyFailedText, source, why));
+        Finish(ExitFailed);
+        return false;
+    }
+    why.clear();
+    if (system.Copy(source.c_str(), plan.destinationFile.c_str(), false, why) != SetupSystem::CopyOutcome::Copied) {
+        Refuse(Failure(plan.copyFailedText, source, why));
+        Finish(ExitFailed);
+        return false;
+    }
+    return true;
+}
+
+// Runs the registration tool on the copy and waits for its verdict; the tool itself
+// tells the user the details.
+bool Installer::Register()
+{
+    if (plan.registrationTool.empty()) {
+        Refuse(Failure(plan.noRegistrationToolText, "regsvr32.exe", ""));
+        Finish(ExitFailed);
+        return false;
+    }
+    std::uint32_t exitCode = 0;
+    std::string why;
+    if (!system.RunProgram(plan.registrationTool.c_str(), plan.registrationArgument.c_str(), SetupUi::ShowNormally,
+                           exitCode, why)) {
+        Refuse(Failure(plan.toolFailedText, plan.registrationTool, why));
+        Finish(ExitFailed);
+        return false;
+    }
+    if (exitCode != 0) {
+        char code[24];
+        std::snprintf(code, sizeof code, exitCode > 0xFFFF ? "0x%08X" : "%u", static_cast<unsigned>(exitCode));
+        Refuse(Failure(plan.registrationFailedText, plan.destinationFile, std::string("Exit Code ") + code));
+        Finish(ExitFailed);
+        return false;
+    }
+    return true;
 }
 
 bool Installer::AskOk(const std::string& question)
@@ -69,7 +138,7 @@ bool Installer::FormSourcePath(std::string& source)
     return true;
 }
 
-void Installer::Finish()
+void Installer::Finish(std::uint32_t code)
 {
-    system.Exit(0);
+    system.Exit(code);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Message-box styles and answers, and the show command, with the values of the
 // published Windows constants (the Win32 binding checks them against the SDK).
@@ -29,8 +30,9 @@ public:
     virtual int ShowMessage(const char* text, const char* caption, std::uint32_t style,
                             std::uint16_t language) = 0;
 
-    // Creates one folder; an existing folder is fine.
-    virtual void CreateFolder(const char* path) = 0;
+    // Creates one folder; true when it exists as a folder afterwards (an existing one is
+    // fine), false with the system's reason in `why` otherwise.
+    virtual bool CreateFolder(const char* path, std::string& why) = 0;
 
     // Reads the current directory the way GetCurrentDirectoryA does: when it fits
     // `size` characters with its terminator, writes it and returns its length;
@@ -38,12 +40,20 @@ public:
     // buffer alone; returns 0 when it cannot be read.
     virtual std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) = 0;
 
-    // Copies a file; with failIfExists an existing destination makes it fail.
-    // (Not named CopyFile: the Windows headers make that name a macro.)
-    virtual bool Copy(const char* source, const char* destination, bool failIfExists) = 0;
+    // How a copy went: done, refused because the destination exists (only with
+    // failIfExists), or failed for another reason.
+    enum class CopyOutcome { Copied, DestinationExists, Failed };
 
-    // Starts a program without waiting for it; `arguments` is its command-line tail.
-    virtual void StartProgram(const char* file, const char* arguments, int showCommand) = 0;
+    // Copies a file; with failIfExists an existing destination makes it fail. The system's
+    // reason for a failure goes to `why`. (Not named CopyFile: the Windows headers make
+    // that name a macro.)
+    virtual CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) = 0;
+
+    // Starts a program and waits for it to end; `arguments` is its command-line tail.
+    // True with the program's exit code in exitCode; false with the reason in `why` when it
+    // could not be started.
+    virtual bool RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,
+                            std::string& why) = 0;
 
     // Ends the process with the code. A fake returns, so callers return after it.
     virtual void Exit(std::uint32_t code) = 0;

@@ -11,10 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "posix/StoreFileLock.h"
 #include "posix/winerror.h"
 
 namespace {
@@ -122,46 +122,27 @@ LONG WriteAll(int fd, const std::string& text)
     return ERROR_SUCCESS;
 }
 
-// An exclusive flock on "<store>.lock", held until destruction. The store file
-// itself cannot carry the lock because every save replaces it.
-class FileLock {
-public:
-    explicit FileLock(const std::string& storePath)
-        : file(Open(storePath + ".lock"))
-    {
-        if (file.Get() < 0) {
-            result = ErrorFromErrno(errno);
-            return;
-        }
-        while (::flock(file.Get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                result = ErrorFromErrno(errno);
-                return;
-            }
-        }
-        result = ERROR_SUCCESS;
+// The file a store path names: a symbolic link is followed (to a file that need not exist
+// yet), so that saving replaces the link's target and leaves the link in place.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) { // the kernel's own limit on links in a row
+        char target[4096];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (length < 0) return current;
+        std::string next(target, static_cast<std::size_t>(length));
+        if (!next.empty() && next[0] != '/' && current.find('/') != std::string::npos) next = DirectoryOf(current) + "/" + next;
+        current = std::move(next);
     }
-    ~FileLock()
-    {
-        if (result == ERROR_SUCCESS) ::flock(file.Get(), LOCK_UN);
-    }
-    LONG Result() const { return result; }
-
-private:
-    static int Open(const std::string& lockPath)
-    {
-        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EACCES) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-        return fd;
-    }
-
-    FileDescriptor file;
-    LONG result = ERROR_WRITE_FAULT;
-};
+    return current;
+}
 
 } // namespace
 
 RegistryStore::RegistryStore(std::string path) : path(std::move(path)) {}
+
+RegistryStore::~RegistryStore() = default;
 
 std::string RegistryStore::DefaultPath()
 {
@@ -207,28 +188,28 @@ LONG RegistryStore::Load()
     return ERROR_SUCCESS;
 }
 
-LONG RegistryStore::Save()
+LONG RegistryStore::Save(const std::string& target)
 {
     std::string text = tree.ToText();
-    RemoveLeftovers(path);
-    std::string pattern = path + ".tmp-XXXXXX";
+    RemoveLeftovers(target);
+    std::string pattern = target + ".tmp-XXXXXX";
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return ErrorFromErrno(errno);
     LONG result;
     {
         FileDescriptor file(fd);
         struct stat old;
-        if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+        if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
         result = WriteAll(fd, text);
         if (result == ERROR_SUCCESS && ::fsync(fd) != 0) result = ErrorFromErrno(errno);
     }
-    if (result == ERROR_SUCCESS && ::rename(pattern.c_str(), path.c_str()) != 0) result = ErrorFromErrno(errno);
+    if (result == ERROR_SUCCESS && ::rename(pattern.c_str(), target.c_str()) != 0) result = ErrorFromErrno(errno);
     if (result != ERROR_SUCCESS) {
         ::unlink(pattern.c_str());
         return result;
     }
     // Make the rename itself durable.
-    int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);
@@ -240,6 +221,12 @@ LONG RegistryStore::Save()
 LONG RegistryStore::Read(const std::function<LONG(const RegistryTree&)>& reader)
 {
     std::lock_guard<std::mutex> guard(mutex);
+    // A shared lock, so that the changes another process makes under its exclusive one
+    // (one registration, say) are seen all together or not at all. Where no lock file
+    // can be made (a folder of someone else's, a store not made yet), the atomic save
+    // alone still gives a whole file.
+    std::unique_ptr<StoreFileLock> lock;
+    if (heldLock == nullptr) lock = std::make_unique<StoreFileLock>(FollowLinks(path), StoreFileLock::Shared);
     LONG result = Load();
     if (result != ERROR_SUCCESS) return result;
     return reader(tree);
@@ -248,23 +235,49 @@ LONG RegistryStore::Read(const std::function<LONG(const RegistryTree&)>& reader)
 LONG RegistryStore::Update(const std::function<LONG(RegistryTree&, bool& changed)>& writer)
 {
     std::lock_guard<std::mutex> guard(mutex);
-    LONG result = MakeDirectories(DirectoryOf(path));
+    const std::string target = FollowLinks(path);
+    LONG result = MakeDirectories(DirectoryOf(target));
     if (result != ERROR_SUCCESS) return result;
-    FileLock lock(path);
-    if (lock.Result() != ERROR_SUCCESS) return lock.Result();
+    std::unique_ptr<StoreFileLock> lock;
+    if (heldLock == nullptr) {
+        lock = std::make_unique<StoreFileLock>(target, StoreFileLock::Exclusive);
+        if (lock->Result() != ERROR_SUCCESS) return lock->Result();
+    }
     result = Load();
     if (result != ERROR_SUCCESS) return result;
 
     // A store file without any write permission is read-only, also for root.
     struct stat status;
-    if (::stat(path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
+    if (::stat(target.c_str(), &status) == 0 && (status.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
 
     // Until the change is saved the tree may differ from the file; should the writer
     // fail (or throw) half way, the next load parses the file again.
     cacheValid = false;
     bool changed = false;
     result = writer(tree, changed);
-    if (result == ERROR_SUCCESS && changed) result = Save();
+    if (result == ERROR_SUCCESS && changed) result = Save(target);
     if (result == ERROR_SUCCESS) cacheValid = true;
     return result;
+}
+
+LONG RegistryStore::Hold()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (holdCount == 0) {
+        const std::string target = FollowLinks(path);
+        LONG result = MakeDirectories(DirectoryOf(target));
+        if (result != ERROR_SUCCESS) return result;
+        auto lock = std::make_unique<StoreFileLock>(target, StoreFileLock::Exclusive);
+        if (lock->Result() != ERROR_SUCCESS) return lock->Result();
+        heldLock = std::move(lock);
+    }
+    ++holdCount;
+    return ERROR_SUCCESS;
+}
+
+void RegistryStore::Release()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (holdCount == 0) return;
+    if (--holdCount == 0) heldLock.reset();
 }

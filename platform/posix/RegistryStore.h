@@ -1,18 +1,22 @@
 // The registry kept in one text file: every change is made under a file lock on
 // the latest contents and saved by writing a temporary file and renaming it over
 // the old one, so readers in any process see either the old or the new registry,
-// never a half-written one.
+// never a half-written one. A store path that is a symbolic link names its target.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "posix/RegistryTree.h"
 
+class StoreFileLock;
+
 class RegistryStore {
 public:
     explicit RegistryStore(std::string path);
+    ~RegistryStore();
 
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;
@@ -38,13 +42,23 @@ public:
     // processes are serialised, so none loses another's change.
     LONG Update(const std::function<LONG(RegistryTree&, bool& changed)>& writer);
 
+    // Holds the store's file lock from Hold until the matching Release, so that a series of
+    // reads and changes made by this process (one whole registration) is seen by other
+    // processes all at once and cannot be interleaved with theirs. Calls nest; any thread
+    // of this process may use the store meanwhile. Hold returns ERROR_SUCCESS or the error
+    // that kept the lock; only a successful Hold is to be released.
+    LONG Hold();
+    void Release();
+
 private:
     LONG Load();
-    LONG Save();
+    LONG Save(const std::string& target);
 
     std::mutex mutex; // guards the cache below and orders this process's writers
     std::string path;
     bool cacheValid = false;
     std::string cachedText; // the file bytes that tree was parsed from
     RegistryTree tree;
+    int holdCount = 0;                    // nesting of Hold calls
+    std::unique_ptr<StoreFileLock> heldLock; // the lock they hold
 };

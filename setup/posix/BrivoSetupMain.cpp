@@ -47,6 +47,6 @@ int main(int argc, char** argv)
     PosixSetupSystem system(options.assumeYes, isatty(STDIN_FILENO) == 1, std::cin, std::cout, std::cerr);
     Installer installer(
         system, InstallPlan::ForFolder(options.installFolder, BRIVO_LIBRARY_FILE_NAME, options.registrationTool));
-    installer.Run();  // ends the process with code 0
+    installer.Run();  // ends the process: 0 when done or cancelled, 1 when a step failed
     return 0;
 }

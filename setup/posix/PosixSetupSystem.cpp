@@ -116,13 +116,24 @@ int PosixSetupSystem::Ask(const char* text, const char* caption)
     }
 }
 
-void PosixSetupSystem::CreateFolder(const char* path)
+bool PosixSetupSystem::CreateFolder(const char* path, std::string& why)
 {
     const std::string folder = path;
     for (std::string::size_type slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1))
         mkdir(folder.substr(0, slash).c_str(), 0755);
-    mkdir(folder.c_str(), 0755);
+    if (mkdir(folder.c_str(), 0755) == 0)
+        return true;
+    const int failure = errno;
+    struct stat existing;
+    if (stat(folder.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return true;
+        why = "A File Of That Name Is In The Way";
+        return false;
+    }
+    why = std::strerror(failure);
+    return false;
 }
 
 std::uint32_t PosixSetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
@@ -139,36 +150,54 @@ std::uint32_t PosixSetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
     return static_cast<std::uint32_t>(needed);
 }
 
-bool PosixSetupSystem::Copy(const char* source, const char* destination, bool failIfExists)
+SetupSystem::CopyOutcome PosixSetupSystem::Copy(const char* source, const char* destination, bool failIfExists,
+                                                std::string& why)
 {
     const int from = open(source, O_RDONLY | O_CLOEXEC);
-    if (from < 0)
-        return false;
+    if (from < 0) {
+        why = std::strerror(errno);
+        return CopyOutcome::Failed;
+    }
     struct stat sourceInfo;
     if (fstat(from, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+        why = "Not A File";
         close(from);
-        return false;
+        return CopyOutcome::Failed;
     }
     std::string temporary;
     const int to = OpenTemporaryBeside(destination, temporary);
     if (to < 0) {
+        why = std::strerror(errno);
         close(from);
-        return false;
+        return CopyOutcome::Failed;
     }
     bool copied = CopyContents(from, to) && fchmod(to, sourceInfo.st_mode & 0777) == 0;
-    copied = close(to) == 0 && copied;
+    int failure = errno;
+    if (close(to) != 0 && copied) {
+        copied = false;
+        failure = errno;
+    }
     close(from);
+    bool exists = false;
     if (copied) {
         // link() refuses an existing destination atomically; rename() replaces it atomically.
         copied = failIfExists ? link(temporary.c_str(), destination) == 0
                               : rename(temporary.c_str(), destination) == 0;
+        failure = errno;
+        exists = !copied && failIfExists && failure == EEXIST;
     }
     if (failIfExists || !copied)
         unlink(temporary.c_str());
-    return copied;
+    if (copied)
+        return CopyOutcome::Copied;
+    if (exists)
+        return CopyOutcome::DestinationExists;
+    why = std::strerror(failure);
+    return CopyOutcome::Failed;
 }
 
-void PosixSetupSystem::StartProgram(const char* file, const char* arguments, int)
+bool PosixSetupSystem::RunProgram(const char* file, const char* arguments, int, std::uint32_t& exitCode,
+                                  std::string& why)
 {
     std::string argument = arguments;
     if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
@@ -179,13 +208,20 @@ void PosixSetupSystem::StartProgram(const char* file, const char* arguments, int
     pid_t child;
     const int failure = posix_spawn(&child, file, nullptr, nullptr, argv, environ);
     if (failure != 0) {
-        errors << "Could not start the registration tool " << file << ": " << std::strerror(failure)
-               << " (see --regsvr)" << std::endl;
-        return;
+        why = std::string(std::strerror(failure)) + " (see --regsvr)";
+        return false;
     }
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (waited < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    exitCode = WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status))
+                                 : static_cast<std::uint32_t>(128 + WTERMSIG(status));
+    return true;
 }
 
 void PosixSetupSystem::Exit(std::uint32_t code)

@@ -21,16 +21,18 @@ public:
                     std::uint16_t language) override;
     // Creates the missing parent folders too, since a per-user folder's parents
     // need not exist on a fresh account.
-    void CreateFolder(const char* path) override;
+    bool CreateFolder(const char* path, std::string& why) override;
     std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) override;
     // Writes a temporary file beside the destination and then links it in
     // (fail-if-exists) or renames it over the destination, so the destination is
     // never seen half written.
-    bool Copy(const char* source, const char* destination, bool failIfExists) override;
+    CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) override;
     // Runs the program with the arguments taken as one path (one pair of
     // enclosing double quotes removed), and waits for it so that its report
     // comes before the completion message and a script sees the registration done.
-    void StartProgram(const char* file, const char* arguments, int showCommand) override;
+    // A program ended by a signal gives 128 + the signal number, as a shell does.
+    bool RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,
+                    std::string& why) override;
     void Exit(std::uint32_t code) override;
 
 private:

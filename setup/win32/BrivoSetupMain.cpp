@@ -12,6 +12,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     Win32SetupSystem system;
     Installer installer(system, InstallPlan::ForWindows(system.SystemFolder()));
-    installer.Run();  // ends the process with code 0
+    installer.Run();  // ends the process: 0 when done or cancelled, 1 when a step failed
     return 0;
 }

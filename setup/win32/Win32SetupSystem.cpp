@@ -14,6 +14,23 @@ static_assert(SetupUi::English == MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), "la
 static_assert(SetupUi::AnswerOk == IDOK && SetupUi::AnswerCancel == IDCANCEL, "answers");
 static_assert(SetupUi::ShowNormally == SW_SHOW, "show command");
 
+namespace {
+
+// The system's text for an error code, without its closing full stop and line break.
+std::string SystemMessage(DWORD code)
+{
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                        MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                                message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? "Error " + std::to_string(code) : message;
+}
+
+}  // namespace
+
 void Win32SetupSystem::DeleteUserKey(const char* subKey)
 {
     RegDeleteKeyA(HKEY_CURRENT_USER, subKey);
@@ -25,9 +42,20 @@ int Win32SetupSystem::ShowMessage(const char* text, const char* caption, std::ui
     return MessageBoxExA(nullptr, text, caption, style, language);
 }
 
-void Win32SetupSystem::CreateFolder(const char* path)
+bool Win32SetupSystem::CreateFolder(const char* path, std::string& why)
 {
-    CreateDirectoryA(path, nullptr);
+    if (CreateDirectoryA(path, nullptr))
+        return true;
+    const DWORD failure = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return true;
+        why = "A File Of That Name Is In The Way";
+        return false;
+    }
+    why = SystemMessage(failure);
+    return false;
 }
 
 std::uint32_t Win32SetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
@@ -35,14 +63,47 @@ std::uint32_t Win32SetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
     return GetCurrentDirectoryA(size, buffer);
 }
 
-bool Win32SetupSystem::Copy(const char* source, const char* destination, bool failIfExists)
+SetupSystem::CopyOutcome Win32SetupSystem::Copy(const char* source, const char* destination, bool failIfExists,
+                                                std::string& why)
 {
-    return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
+    if (CopyFileA(source, destination, failIfExists ? TRUE : FALSE))
+        return CopyOutcome::Copied;
+    const DWORD failure = GetLastError();
+    if (failIfExists && (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS))
+        return CopyOutcome::DestinationExists;
+    why = SystemMessage(failure);
+    return CopyOutcome::Failed;
 }
 
-void Win32SetupSystem::StartProgram(const char* file, const char* arguments, int showCommand)
+bool Win32SetupSystem::RunProgram(const char* file, const char* arguments, int showCommand,
+                                  std::uint32_t& exitCode, std::string& why)
 {
-    ShellExecuteA(nullptr, nullptr, file, arguments, nullptr, showCommand);
+    SHELLEXECUTEINFOA run = {};
+    run.cbSize = sizeof run;
+    // The process handle to wait on; no shell error box: the installer reports the failure itself.
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    run.lpFile = file;
+    run.lpParameters = arguments;
+    run.nShow = showCommand;
+    if (!ShellExecuteExA(&run)) {
+        why = SystemMessage(GetLastError());
+        return false;
+    }
+    if (run.hProcess == nullptr) {
+        why = "No Process Was Started";
+        return false;
+    }
+    WaitForSingleObject(run.hProcess, INFINITE);
+    DWORD code = 0;
+    const BOOL known = GetExitCodeProcess(run.hProcess, &code);
+    const DWORD failure = GetLastError();
+    CloseHandle(run.hProcess);
+    if (!known) {
+        why = SystemMessage(failure);
+        return false;
+    }
+    exitCode = code;
+    return true;
 }
 
 void Win32SetupSystem::Exit(std::uint32_t code)

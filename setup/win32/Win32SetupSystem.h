@@ -11,10 +11,13 @@ public:
     void DeleteUserKey(const char* subKey) override;
     int ShowMessage(const char* text, const char* caption, std::uint32_t style,
                     std::uint16_t language) override;
-    void CreateFolder(const char* path) override;
+    // An existing folder is fine; an existing file of that name is not.
+    bool CreateFolder(const char* path, std::string& why) override;
     std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) override;
-    bool Copy(const char* source, const char* destination, bool failIfExists) override;
-    void StartProgram(const char* file, const char* arguments, int showCommand) override;
+    CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) override;
+    // ShellExecuteEx (the default verb, no owner window), then waits for the process.
+    bool RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,
+                    std::string& why) override;
     void Exit(std::uint32_t code) override;
 
     // The Windows system directory, where the registration tool lives; empty

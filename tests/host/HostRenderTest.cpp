@@ -5,7 +5,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +15,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,6 +304,151 @@ TEST_F(HostRender, LoadsByClassIdOnceTheLibraryIsRegistered)
     run = Host(Path("in.wav") + " " + Path("out.wav"), registry, false);
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_EQ(Read(Path("out.wav")).samples.size(), std::size_t(2 * 9600));
+}
+
+// The permission bits of a file.
+unsigned Mode(const std::string& path)
+{
+    struct stat status = {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// A WAV header for frames of stereo 32-bit float at 48 kHz, the data to follow.
+std::string FloatWavHeader(std::uint32_t frames, std::uint32_t rate)
+{
+    std::string header;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header += char((value >> (8 * i)) & 0xFF);
+    };
+    const std::uint32_t dataBytes = frames * 8;
+    header += "RIFF";
+    put(36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    put(16, 4);
+    put(3, 2);         // IEEE float
+    put(2, 2);         // channels
+    put(rate, 4);
+    put(rate * 8, 4);  // bytes a second
+    put(8, 2);         // block align
+    put(32, 2);        // bits
+    header += "data";
+    put(dataBytes, 4);
+    return header;
+}
+
+TEST_F(HostRender, ReplacingAnOutputOrPresetKeepsItsPermissionsAndWritesThroughASymbolicLink)
+{
+    Shell("sox -n -r 48000 -c 2 -b 32 -e floating-point " + Path("in.wav") + " synth 0.2 sine 440");
+    const struct {
+        const char* what;
+        std::string options;
+        std::string name;
+    } cases[] = {
+        {"output", "", "out.wav"},
+        {"preset", "--save-preset ", "saved.cvp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A private file replaced in place: still private afterwards.
+        std::ofstream(Path(c.name)) << "old";
+        ASSERT_EQ(0, ::chmod(Path(c.name).c_str(), 0600));
+        const std::string outputArgs = c.options.empty() ? Path("in.wav") + " " + Path(c.name)
+                                                         : c.options + Path(c.name);
+        Outcome run = Host(outputArgs);
+        ASSERT_EQ(0, run.code) << run.errors;
+        EXPECT_EQ(0600u, Mode(Path(c.name)));
+        EXPECT_GT(fs::file_size(Path(c.name)), 3u);
+
+        // A link to a file in another folder: the target gets the new contents, the link stays.
+        fs::create_directories(dir / "elsewhere");
+        const std::string target = Path("elsewhere/" + c.name);
+        std::ofstream(target) << "old";
+        ASSERT_EQ(0, ::chmod(target.c_str(), 0640));
+        const std::string link = Path(std::string("link-") + c.name);
+        fs::create_symlink("elsewhere/" + c.name, link);
+        run = Host(c.options.empty() ? Path("in.wav") + " " + link : c.options + link);
+        ASSERT_EQ(0, run.code) << run.errors;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::file_size(Path(c.name)), fs::file_size(target)) << "the target holds what a plain file would";
+        EXPECT_EQ(0640u, Mode(target));
+        EXPECT_EQ(StrayFiles({"in.wav", c.name, "elsewhere", std::string("link-") + c.name, "out.wav", "saved.cvp",
+                              "link-out.wav", "link-saved.cvp"}),
+                  std::vector<std::string>());
+    }
+}
+
+TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
+{
+    Shell("sox -n -r 48000 -c 2 -b 32 -e floating-point " + Path("in.wav") + " synth 0.2 sine 440");
+    std::ofstream(Path("registry.txt")) << "this is not a registry\n";
+    std::ofstream(Path("zero.wav"), std::ios::binary) << FloatWavHeader(100, 0) << std::string(800, '\0');
+    const struct {
+        std::string args;
+        std::string environment;
+        bool byLibrary;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {Path("in.wav") + " " + Path("nodir/sub/out.wav"), "", true, {Path("nodir/sub/out.wav") + ": "}},
+        {Path("in.wav") + " " + Path("out.wav"), "CORVANE_REGISTRY=" + Path("registry.txt"), false,
+         {"the registry file " + Path("registry.txt") + " could not be read: it is not a well-formed registry", "0x80040150"}},
+        {Path("zero.wav") + " " + Path("out.wav"), "", true, {Path("zero.wav") + ": the file gives a sample rate of 0 Hz"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Host(c.args, c.environment, c.byLibrary);
+        EXPECT_NE(0, run.code);
+        for (const std::string& message : c.messages) EXPECT_NE(std::string::npos, run.errors.find(message)) << run.errors;
+        EXPECT_EQ(std::string::npos, run.errors.find(".part-")) << run.errors;
+    }
+}
+
+TEST_F(HostRender, AnInterruptedRenderRemovesItsTemporaryFileAndLeavesThePreviousOutput)
+{
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        const std::string input = Path("in.wav");
+        fs::remove(input);
+        ASSERT_EQ(0, ::mkfifo(input.c_str(), 0600));
+        std::ofstream(Path("out.wav")) << "keep me";
+
+        const std::string library = BRIVO_LIBRARY;
+        const std::string output = Path("out.wav");
+        const pid_t host = ::fork();
+        ASSERT_NE(-1, host);
+        if (host == 0) {
+            // As a terminal would deliver them, whatever this test was started with.
+            for (int each : {SIGINT, SIGTERM, SIGHUP}) ::signal(each, SIG_DFL);
+            ::execl(CORVANE_HOST_PROGRAM, CORVANE_HOST_PROGRAM, "--library", library.c_str(), "-q", input.c_str(),
+                    output.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // A minute of audio announced, one second of it sent: the host renders that and waits for more.
+        const int pipe = ::open(input.c_str(), O_WRONLY);
+        ASSERT_LE(0, pipe);
+        const std::string header = FloatWavHeader(48000 * 60, 48000);
+        const std::string second(48000 * 8, '\0');
+        ASSERT_EQ(ssize_t(header.size()), ::write(pipe, header.data(), header.size()));
+        ASSERT_EQ(ssize_t(second.size()), ::write(pipe, second.data(), second.size()));
+        bool pending = false;
+        for (int wait = 0; wait < 1000 && !pending; ++wait) {
+            for (const auto& entry : fs::directory_iterator(dir))
+                pending = pending || entry.path().filename().string().rfind(".out.wav.part-", 0) == 0;
+            if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(pending) << "the host should be writing its temporary file by now";
+
+        ASSERT_EQ(0, ::kill(host, signalNumber));
+        int status = 0;
+        ASSERT_EQ(host, ::waitpid(host, &status, 0));
+        ::close(pipe);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "ends as the signal asks";
+        std::ifstream kept(output);
+        std::string text;
+        std::getline(kept, text);
+        EXPECT_EQ("keep me", text);
+        EXPECT_EQ(StrayFiles({"in.wav", "out.wav"}), std::vector<std::string>());
+    }
 }
 
 } // namespace

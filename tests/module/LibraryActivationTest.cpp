@@ -4,6 +4,7 @@
 // filter's code: everything it knows of the library is the class id.
 #include "platform/dshow.h"
 #include "platform/registry.h"
+#include "posix/RegistryStore.h"
 #include "support/CaptureSink.h"
 #include "support/FilterPins.h"
 #include "support/TempRegistry.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,4 +222,67 @@ TEST_F(LibraryActivation, AHeldClassFactoryOrServerLockKeepsTheLibraryLoaded)
     EXPECT_FALSE(LibraryLoaded());
 
     EXPECT_EQ(0, Regsvr("/u /s"));
+}
+
+namespace {
+
+constexpr char mapperKey[] =
+    "CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\{D279BAC6-EC61-4130-ABA4-23D774846F60}";
+
+// Which parts of a registration the registry holds, read under the store's lock so that
+// the four answers describe one moment: "1111" registered, "0000" not, anything else half.
+std::string RegistrationParts()
+{
+    RegistryStore& store = RegistryStore::Current();
+    if (store.Hold() != ERROR_SUCCESS) return "<no lock>";
+    std::string parts;
+    for (const std::string& key : {std::string(filterKey) + "\\InprocServer32", std::string(pageKey) + "\\InprocServer32",
+                                   std::string(hostKey), std::string(mapperKey)})
+        parts += KeyExists(key.c_str()) ? '1' : '0';
+    store.Release();
+    return parts;
+}
+
+} // namespace
+
+TEST_F(LibraryActivation, RegistrationsAndUnregistrationsRacingInManyProcessesNeverLeaveHalfARegistration)
+{
+    ASSERT_EQ(0, Regsvr("/s"));
+    ASSERT_EQ("1111", RegistrationParts());
+    ASSERT_EQ(0, Regsvr("/u /s"));
+    ASSERT_EQ("0000", RegistrationParts());
+
+    constexpr int rounds = 3;
+    constexpr int eachKind = 10;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<pid_t> tools;
+        for (int i = 0; i < 2 * eachKind; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_NE(-1, child);
+            if (child == 0) {
+                const char* unregister = i % 2 == 1 ? "/u" : "/s";
+                ::execl(REGSVR_PROGRAM, REGSVR_PROGRAM, unregister, "/s", BRIVO_LIBRARY, static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            tools.push_back(child);
+        }
+        // Look while they run, and once all have ended.
+        std::vector<std::string> seen;
+        for (std::size_t ended = 0; ended < tools.size();) {
+            const std::string parts = RegistrationParts();
+            if (parts != "1111" && parts != "0000") seen.push_back(parts);
+            for (pid_t& tool : tools) {
+                int status = 0;
+                if (tool > 0 && ::waitpid(tool, &status, WNOHANG) == tool) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+                    tool = 0;
+                    ++ended;
+                }
+            }
+        }
+        const std::string last = RegistrationParts();
+        EXPECT_TRUE(last == "1111" || last == "0000") << "round " << round << " ended with " << last;
+        EXPECT_TRUE(seen.empty()) << "round " << round << " showed " << seen.size() << " half registrations, first "
+                                  << (seen.empty() ? "" : seen.front());
+    }
 }

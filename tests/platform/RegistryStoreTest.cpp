@@ -331,3 +331,60 @@ TEST_F(RegistryStoreTest, ClosingAHandleTwiceOrAnInventedOneIsAnInvalidHandle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegistryStoreTest, AStorePathThatIsASymbolicLinkWritesItsTargetAndLocksBesideIt)
+{
+    // registry -> shared/real (a link relative to its folder), and the target's folder not made yet.
+    const std::string target = registry.Directory() + "/shared/real";
+    std::filesystem::remove(registry.Path());
+    std::filesystem::create_symlink("shared/real", registry.Path());
+
+    RegistryStore store(registry.Path());
+    ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Key", "Value", "one"));
+    ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Key", "Value", "two"));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(registry.Path())) << "the link stays a link";
+    EXPECT_EQ("two", GetText(store, "Key", "Value"));
+    EXPECT_NE(std::string::npos, ReadFile(target).find("\"Value\"=sz:\"two%00\""));
+    EXPECT_TRUE(std::filesystem::exists(target + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(registry.Path() + ".lock")) << "one lock for every name of the file";
+}
+
+TEST_F(RegistryStoreTest, AHoldKeepsOtherProcessesWritersOutUntilItIsReleased)
+{
+    RegistryStore store(registry.Path());
+    ASSERT_EQ(ERROR_SUCCESS, store.Hold());
+    ASSERT_EQ(ERROR_SUCCESS, store.Hold()) << "holds nest";
+    ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Key", "Value", "holder")) << "the holder itself still writes";
+
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        RegistryStore own(registry.Path());
+        const char started = 's';
+        if (::write(ready[1], &started, 1) != 1) ::_exit(2);
+        ::_exit(SetText(own, "Key", "Value", "other") == ERROR_SUCCESS ? 0 : 1);
+    }
+    char started = 0;
+    ASSERT_EQ(1, ::read(ready[0], &started, 1));
+    ::usleep(100 * 1000);
+    EXPECT_EQ(0, ::waitpid(child, nullptr, WNOHANG)) << "the other writer waits";
+    store.Release();
+    ::usleep(50 * 1000);
+    EXPECT_EQ(0, ::waitpid(child, nullptr, WNOHANG)) << "still held once";
+    EXPECT_EQ("holder", GetText(store, "Key", "Value"));
+    store.Release();
+
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ("other", GetText(store, "Key", "Value"));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+} // namespace

@@ -148,8 +148,8 @@ TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
         {"a library that does not exist", {registry.Directory() + "/missing.so"}, nullptr, 3, "failed to load"},
         {"a file that is no library", {registry.Path()}, nullptr, 3, "failed to load"},
         {"a library without the entry point", {platformLibrary}, nullptr, 4, "entry-point DllRegisterServer was not found"},
-        {"a registration that fails", {TEST_SERVER_PATH}, "80004005", 5, "failed with error code 0x80004005"},
-        {"an unregistration that fails", {"/u", TEST_SERVER_PATH}, "80070005", 5, "failed with error code 0x80070005"},
+        {"a registration that fails", {TEST_SERVER_PATH}, "80004005", 5, "failed: unspecified failure (0x80004005)"},
+        {"an unregistration that fails", {"/u", TEST_SERVER_PATH}, "80070005", 5, "failed: access denied; registry file "},
     };
     // The store file must exist for "a file that is no library" to name a real file.
     HKEY key = nullptr;
@@ -160,6 +160,20 @@ TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
         EXPECT_EQ(c.exitCode, outcome.exitCode) << c.what;
         EXPECT_NE(std::string::npos, outcome.errors.find(c.message)) << c.what << ": " << outcome.errors;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegsvrTest, SaysInWordsThatTheRegistryFileIsDamagedAndNamesIt)
+{
+    std::ofstream(registry.Path()) << "not a registry\n";
+    const Outcome outcome = Run({TEST_SERVER_PATH});
+    EXPECT_EQ(5, outcome.exitCode);
+    EXPECT_NE(std::string::npos, outcome.errors.find("is damaged: it is not a well-formed registry")) << outcome.errors;
+    EXPECT_NE(std::string::npos, outcome.errors.find("registry file " + registry.Path())) << outcome.errors;
+    EXPECT_NE(std::string::npos, outcome.errors.find("0x800703F1")) << outcome.errors;
 }
 
 } // namespace

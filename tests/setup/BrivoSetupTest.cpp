@@ -127,4 +127,22 @@ TEST_F(BrivoSetupTest, RunAgainAsksToOverwriteAndWithYesReplacesTheInstalledLibr
     EXPECT_EQ(ReadFile(BRIVO_LIBRARY), ReadFile(installFolder + "/" + FileName(BRIVO_LIBRARY)));
 }
 
+TEST_F(BrivoSetupTest, AFailedStepIsReportedWithItsReasonAndEndsWithExitCodeOne)
+{
+    // A library that does not load: copied, then refused by the registration tool.
+    std::ofstream(distribution + "/" + FileName(BRIVO_LIBRARY), std::ios::binary) << "not a library";
+    EXPECT_EQ(1, RunSetup("--yes"));
+    EXPECT_NE(std::string::npos, output.find("The Registration Tool Could Not Register The Library '" + installFolder +
+                                             "/" + FileName(BRIVO_LIBRARY) + "': Exit Code 3"))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Setup Complete")) << output;
+
+    // The install folder's name taken by a file.
+    std::system(("rm -rf '" + installFolder + "' && touch '" + installFolder + "'").c_str());
+    EXPECT_EQ(1, RunSetup("--yes"));
+    EXPECT_NE(std::string::npos,
+              output.find("Setup Could Not Create The Install Folder '" + installFolder + "': A File Of That Name Is In The Way"))
+        << output;
+}
+
 }  // namespace

@@ -22,7 +22,10 @@ public:
     bool currentFolderReadable = true;
     std::map<std::string, std::string> files;   // path -> contents
     std::set<std::string> folders = {"C:", "D:\\Downloads\\Corvane"};
+    std::set<std::string> readOnlyFiles;
     bool foldersCreatable = true;
+    bool toolStarts = true;
+    std::uint32_t toolExitCode = 0;
 
     void DeleteUserKey(const char* subKey) override
     {
@@ -43,11 +46,15 @@ public:
         return answer;
     }
 
-    void CreateFolder(const char* path) override
+    bool CreateFolder(const char* path, std::string& why) override
     {
         calls.push_back(std::string("CreateFolder ") + path);
         if (foldersCreatable)
             folders.insert(path);
+        if (folders.count(path))
+            return true;
+        why = "Access is denied";
+        return false;
     }
 
     std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) override
@@ -62,23 +69,43 @@ public:
         return length;
     }
 
-    bool Copy(const char* source, const char* destination, bool failIfExists) override
+    // In the order CopyFileA checks: the source, the destination's folder, an existing
+    // destination, a read-only one.
+    CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) override
     {
         calls.push_back(std::string("Copy ") + source + " -> " + destination +
                         (failIfExists ? " fail-if-exists" : " overwrite"));
         const auto from = files.find(source);
         const std::string to = destination;
-        if (from == files.end() || !folders.count(to.substr(0, to.rfind('\\'))) ||
-            (failIfExists && files.count(to)))
-            return false;
+        if (from == files.end()) {
+            why = "The system cannot find the file specified";
+            return CopyOutcome::Failed;
+        }
+        if (!folders.count(to.substr(0, to.rfind('\\')))) {
+            why = "The system cannot find the path specified";
+            return CopyOutcome::Failed;
+        }
+        if (failIfExists && files.count(to))
+            return CopyOutcome::DestinationExists;
+        if (readOnlyFiles.count(to)) {
+            why = "Access is denied";
+            return CopyOutcome::Failed;
+        }
         files[to] = from->second;
-        return true;
+        return CopyOutcome::Copied;
     }
 
-    void StartProgram(const char* file, const char* arguments, int showCommand) override
+    bool RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,
+                    std::string& why) override
     {
-        calls.push_back(std::string("StartProgram ") + file + " " + arguments + " show=" +
+        calls.push_back(std::string("RunProgram ") + file + " " + arguments + " show=" +
                         std::to_string(showCommand));
+        if (!toolStarts) {
+            why = "The system cannot find the file specified";
+            return false;
+        }
+        exitCode = toolExitCode;
+        return true;
     }
 
     void Exit(std::uint32_t code) override { calls.push_back("Exit " + std::to_string(code)); }
@@ -101,10 +128,17 @@ const std::string AskOverwrite =
 const std::string SecondCopy =
     "Copy D:\\Downloads\\Corvane\\Brivo.dll -> C:\\Halvex Audio\\Brivo.dll overwrite";
 const std::string StartRegistration =
-    "StartProgram C:\\Windows\\system32\\regsvr32.exe \"c:\\Halvex Audio\\Brivo.dll\" show=5";
+    "RunProgram C:\\Windows\\system32\\regsvr32.exe \"c:\\Halvex Audio\\Brivo.dll\" show=5";
 const std::string TellComplete =
     "ShowMessage [Setup Complete] You May Delete The Setup Directory style=0x40 lang=9";
 const std::string ExitZero = "Exit 0";
+const std::string ExitOne = "Exit 1";
+
+// A failure message as the installer shows it: the caption of its questions, the error style.
+std::string Told(const std::string& text)
+{
+    return "ShowMessage [Halvex Audio - Corvane Setup] " + text + " style=0x10 lang=9";
+}
 
 const std::string SourceFile = "D:\\Downloads\\Corvane\\Brivo.dll";
 const std::string InstalledFile = "C:\\Halvex Audio\\Brivo.dll";
@@ -160,9 +194,11 @@ TEST(InstallerTest, OverwritesAnInstalledLibraryOnlyWhenTheUserSaysOk)
     }
 }
 
-// One row per way the run can go wrong; each ends with exit code 0.
+// One row per way the run can go wrong: a user's Cancel ends with exit code 0, a failed
+// step with a message saying which step failed and why, and exit code 1.
 TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
 {
+    const std::string copyFailed = "Setup Could Not Copy The Library 'D:\\Downloads\\Corvane\\Brivo.dll': ";
     struct Row {
         const char* situation;
         void (*arrange)(FakeSetupSystem&);
@@ -175,21 +211,42 @@ TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
         {"no message box could be shown: taken as a refusal",
          [](FakeSetupSystem& s) { s.answers = {0}; },
          {DeleteExclusion, AskLocation, ExitZero}},
-        {"the source is missing: asked to overwrite, then the tool runs on the destination",
+        {"the source is missing: told so, not asked to overwrite",
          [](FakeSetupSystem& s) { s.files.erase(SourceFile); },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite,
-          SecondCopy, StartRegistration, TellComplete, ExitZero}},
-        {"the source is missing and the user cancels the overwrite question",
-         [](FakeSetupSystem& s) {
-             s.files.erase(SourceFile);
-             s.answers = {SetupUi::AnswerOk, SetupUi::AnswerCancel};
-         },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite,
-          ExitZero}},
-        {"the install folder cannot be created: not reported, the copies fail",
+         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy,
+          Told(copyFailed + "The system cannot find the file specified"), ExitOne}},
+        {"the install folder cannot be created",
          [](FakeSetupSystem& s) { s.foldersCreatable = false; },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite,
-          SecondCopy, StartRegistration, TellComplete, ExitZero}},
+         {DeleteExclusion, AskLocation, CreateInstallFolder,
+          Told("Setup Could Not Create The Install Folder 'C:\\Halvex Audio': Access is denied"), ExitOne}},
+        {"the installed library is read-only: the overwrite fails after OK",
+         [](FakeSetupSystem& s) {
+             s.folders.insert("C:\\Halvex Audio");
+             s.files[InstalledFile] = "old library";
+             s.readOnlyFiles.insert(InstalledFile);
+         },
+         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite, SecondCopy,
+          Told(copyFailed + "Access is denied"), ExitOne}},
+        {"the registration tool cannot be started",
+         [](FakeSetupSystem& s) { s.toolStarts = false; },
+         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+          StartRegistration,
+          Told("Setup Could Not Start The Registration Tool 'C:\\Windows\\system32\\regsvr32.exe': The system "
+               "cannot find the file specified"),
+          ExitOne}},
+        {"the registration fails",
+         [](FakeSetupSystem& s) { s.toolExitCode = 5; },
+         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+          StartRegistration,
+          Told("The Registration Tool Could Not Register The Library 'C:\\Halvex Audio\\Brivo.dll': Exit Code 5"),
+          ExitOne}},
+        {"the registration tool crashes",
+         [](FakeSetupSystem& s) { s.toolExitCode = 0xC0000005u; },
+         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+          StartRegistration,
+          Told("The Registration Tool Could Not Register The Library 'C:\\Halvex Audio\\Brivo.dll': Exit Code "
+               "0xC0000005"),
+          ExitOne}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.situation);
@@ -203,17 +260,43 @@ TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
     }
 }
 
-TEST(InstallerTest, StillReportsCompletionWhenTheRegistrationToolCannotBeFound)
+TEST(InstallerTest, ReportsAFailureWhenTheRegistrationToolCannotBeFound)
 {
     FakeSetupSystem system;
     system.files[SourceFile] = "new library";
 
     RunInstaller(system, "");
 
-    const std::vector<std::string> expected = {DeleteExclusion,   AskLocation, CreateInstallFolder,
-                                               ReadCurrentFolder, FirstCopy,   SecondCopy,
-                                               TellComplete,      ExitZero};
+    const std::vector<std::string> expected = {
+        DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+        Told("Setup Could Not Find The Registration Tool 'regsvr32.exe'"), ExitOne};
     EXPECT_EQ(expected, system.calls);
+}
+
+// The registration reads the library's path into 260 characters, terminator included.
+TEST(InstallerTest, RefusesUpFrontAnInstallPathTooLongToBeRegistered)
+{
+    const std::string name = "libBrivo.so";
+    for (const std::size_t length : {std::size_t(259), std::size_t(260), std::size_t(400)}) {
+        SCOPED_TRACE(length);
+        // "/" + folder name + "/" + name is the library's path.
+        const std::string folder = "/" + std::string(length - 2 - name.size(), 'x');
+        const InstallPlan plan = InstallPlan::ForFolder(folder, name, "/usr/bin/regsvr");
+        ASSERT_EQ(length, plan.destinationFile.size());
+        FakeSetupSystem system;
+        system.answers = {SetupUi::AnswerCancel};
+
+        Installer(system, plan).Run();
+
+        const std::vector<std::string> refused = {
+            DeleteExclusion,
+            Told("The Install Path Is Too Long To Be Registered (259 Characters At Most) '" + plan.destinationFile + "'"),
+            ExitOne};
+        if (length < 260)
+            EXPECT_EQ(ExitZero, system.calls.back()) << "asked, and cancelled";
+        else
+            EXPECT_EQ(refused, system.calls);
+    }
 }
 
 // The source path (directory + "\Brivo.dll" + terminator) must fit 1001 bytes,
@@ -259,11 +342,11 @@ TEST(InstallerTest, RefusesACurrentDirectoryWhoseSourcePathWouldNotFitItsBuffer)
         if (c.installs) {
             EXPECT_EQ("new library", system.files[InstalledFile]);
         } else {
-            const std::vector<std::string> rest = {c.refusal, ExitZero};
+            const std::vector<std::string> rest = {c.refusal, ExitOne};
             EXPECT_EQ(rest, std::vector<std::string>(system.calls.begin() + 4, system.calls.end()));
             EXPECT_EQ(0u, system.files.count(InstalledFile));
         }
-        EXPECT_EQ(ExitZero, system.calls.back());
+        EXPECT_EQ(c.installs ? ExitZero : ExitOne, system.calls.back());
     }
 }
 

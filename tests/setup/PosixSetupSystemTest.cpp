@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,20 +117,23 @@ TEST_F(PosixSetupSystemTest, CopiesOverAnExistingFileOnlyWhenAllowedAndLeavesNoT
     const std::string destination = folder + "/installed.so";
     WriteFile(source, "new library", 0755);
 
-    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), true));
+    using Outcome = SetupSystem::CopyOutcome;
+    std::string why;
+    EXPECT_EQ(Outcome::Copied, system.Copy(source.c_str(), destination.c_str(), true, why));
     EXPECT_EQ("new library", ReadFile(destination));
     struct stat info;
     ASSERT_EQ(0, stat(destination.c_str(), &info));
     EXPECT_EQ(0755u, info.st_mode & 0777);
 
     WriteFile(destination, "old library");
-    EXPECT_FALSE(system.Copy(source.c_str(), destination.c_str(), true));
+    EXPECT_EQ(Outcome::DestinationExists, system.Copy(source.c_str(), destination.c_str(), true, why));
     EXPECT_EQ("old library", ReadFile(destination));
 
-    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), false));
+    EXPECT_EQ(Outcome::Copied, system.Copy(source.c_str(), destination.c_str(), false, why));
     EXPECT_EQ("new library", ReadFile(destination));
 
-    EXPECT_TRUE(system.Copy(source.c_str(), source.c_str(), false));  // setup run from the install folder
+    // setup run from the install folder
+    EXPECT_EQ(Outcome::Copied, system.Copy(source.c_str(), source.c_str(), false, why));
     EXPECT_EQ("new library", ReadFile(source));
 
     EXPECT_EQ(2u, FolderEntries(folder).size());
@@ -140,23 +145,45 @@ TEST_F(PosixSetupSystemTest, FailsToCopyWhatCannotBeReadOrWritten)
     WriteFile(source, "new library");
     mkdir((folder + "/sub").c_str(), 0755);
 
-    EXPECT_FALSE(system.Copy((folder + "/missing.so").c_str(), (folder + "/out.so").c_str(), false));
-    EXPECT_FALSE(system.Copy((folder + "/sub").c_str(), (folder + "/out.so").c_str(), false));
-    EXPECT_FALSE(system.Copy(source.c_str(), (folder + "/no/such/folder/out.so").c_str(), false));
+    const struct {
+        std::string source;
+        std::string destination;
+        bool failIfExists;
+        const char* why;
+    } cases[] = {
+        {folder + "/missing.so", folder + "/out.so", false, "No such file or directory"},
+        {folder + "/missing.so", folder + "/out.so", true, "No such file or directory"},
+        {folder + "/sub", folder + "/out.so", true, "Not A File"},
+        {source, folder + "/no/such/folder/out.so", true, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.destination);
+        std::string why;
+        EXPECT_EQ(SetupSystem::CopyOutcome::Failed,
+                  system.Copy(c.source.c_str(), c.destination.c_str(), c.failIfExists, why));
+        EXPECT_EQ(c.why, why);
+    }
 
     EXPECT_EQ(2u, FolderEntries(folder).size());
 }
 
-TEST_F(PosixSetupSystemTest, CreatesTheInstallFolderWithItsMissingParents)
+TEST_F(PosixSetupSystemTest, CreatesTheInstallFolderWithItsMissingParentsButNotOverAFile)
 {
     const std::string install = folder + "/share/Halvex Audio";
+    std::string why;
 
-    system.CreateFolder(install.c_str());
-    system.CreateFolder(install.c_str());
+    EXPECT_TRUE(system.CreateFolder(install.c_str(), why));
+    EXPECT_TRUE(system.CreateFolder(install.c_str(), why));
 
     struct stat info;
     ASSERT_EQ(0, stat(install.c_str(), &info));
     EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+    WriteFile(folder + "/file", "in the way");
+    EXPECT_FALSE(system.CreateFolder((folder + "/file").c_str(), why));
+    EXPECT_EQ("A File Of That Name Is In The Way", why);
+    EXPECT_FALSE(system.CreateFolder((folder + "/file/below").c_str(), why));
+    EXPECT_EQ("Not a directory", why);
 }
 
 TEST_F(PosixSetupSystemTest, ReadsTheCurrentFolderOrTellsTheSizeItNeeds)
@@ -171,26 +198,35 @@ TEST_F(PosixSetupSystemTest, ReadsTheCurrentFolderOrTellsTheSizeItNeeds)
     EXPECT_EQ(length + 1, system.CurrentFolder(buffer, length));  // no room for the terminator
 }
 
-TEST_F(PosixSetupSystemTest, RunsTheProgramOnTheUnquotedPathAndWaitsForIt)
+TEST_F(PosixSetupSystemTest, RunsTheProgramOnTheUnquotedPathWaitsForItAndGivesItsExitCode)
 {
     const std::string program = folder + "/tool";
-    WriteFile(program, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments\"\n", 0755);
+    WriteFile(program, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments\"\nexit 5\n", 0755);
+    std::uint32_t exitCode = 0;
+    std::string why;
 
-    system.StartProgram(program.c_str(), "\"/opt/Halvex Audio/libBrivo.so\"", SetupUi::ShowNormally);
+    ASSERT_TRUE(system.RunProgram(program.c_str(), "\"/opt/Halvex Audio/libBrivo.so\"", SetupUi::ShowNormally,
+                                  exitCode, why));
 
     EXPECT_EQ("/opt/Halvex Audio/libBrivo.so|", ReadFile(folder + "/arguments"));
+    EXPECT_EQ(5u, exitCode);
     EXPECT_EQ("", errors.str());
+
+    // A tool that crashes: the shell's 128 + signal number.
+    WriteFile(program, "#!/bin/sh\nkill -SEGV $$\n", 0755);
+    ASSERT_TRUE(system.RunProgram(program.c_str(), "\"/opt/libBrivo.so\"", SetupUi::ShowNormally, exitCode, why));
+    EXPECT_EQ(128u + SIGSEGV, exitCode);
 }
 
-TEST_F(PosixSetupSystemTest, TellsTheUserWhenTheRegistrationToolCannotBeStarted)
+TEST_F(PosixSetupSystemTest, SaysWhyTheRegistrationToolCannotBeStarted)
 {
     const std::string program = folder + "/missing-tool";
+    std::uint32_t exitCode = 0;
+    std::string why;
 
-    system.StartProgram(program.c_str(), "\"/opt/libBrivo.so\"", SetupUi::ShowNormally);
+    EXPECT_FALSE(system.RunProgram(program.c_str(), "\"/opt/libBrivo.so\"", SetupUi::ShowNormally, exitCode, why));
 
-    EXPECT_EQ("Could not start the registration tool " + program +
-                  ": No such file or directory (see --regsvr)\n",
-              errors.str());
+    EXPECT_EQ("No such file or directory (see --regsvr)", why);
 }
 
 TEST_F(PosixSetupSystemTest, DeletesTheUserKeyInTheRegistryStoreAndIgnoresAMissingOne)

@@ -77,25 +77,70 @@ TEST_F(Win32SetupSystemTest, CopiesOnlyOverAnExistingFileWhenAllowed)
     const std::string destination = folder + "\\copy.dll";
     WriteFile(source, "new library");
 
-    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), true));
+    using Outcome = SetupSystem::CopyOutcome;
+    std::string why;
+    EXPECT_EQ(Outcome::Copied, system.Copy(source.c_str(), destination.c_str(), true, why));
     WriteFile(destination, "old library");
-    EXPECT_FALSE(system.Copy(source.c_str(), destination.c_str(), true));
+    EXPECT_EQ(Outcome::DestinationExists, system.Copy(source.c_str(), destination.c_str(), true, why));
     EXPECT_EQ("old library", ReadFile(destination));
-    EXPECT_TRUE(system.Copy(source.c_str(), destination.c_str(), false));
+    EXPECT_EQ(Outcome::Copied, system.Copy(source.c_str(), destination.c_str(), false, why));
     EXPECT_EQ("new library", ReadFile(destination));
-    EXPECT_FALSE(system.Copy((folder + "\\missing.dll").c_str(), destination.c_str(), false));
 }
 
-TEST_F(Win32SetupSystemTest, CreatesAFolderAndAcceptsOneThatExists)
+TEST_F(Win32SetupSystemTest, TellsWhyACopyFailedInsteadOfTakingItForAnInstalledLibrary)
+{
+    using Outcome = SetupSystem::CopyOutcome;
+    const std::string destination = folder + "\\copy.dll";
+    const struct {
+        const char* what;
+        std::string source;
+        std::string destination;
+        bool failIfExists;
+    } cases[] = {
+        {"a missing source", folder + "\\missing.dll", destination, true},
+        {"a missing source, overwriting", folder + "\\missing.dll", destination, false},
+        {"a destination folder that does not exist", folder + "\\Brivo.dll", folder + "\\none\\copy.dll", true},
+    };
+    WriteFile(folder + "\\Brivo.dll", "new library");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_EQ(Outcome::Failed, system.Copy(c.source.c_str(), c.destination.c_str(), c.failIfExists, why));
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+TEST_F(Win32SetupSystemTest, CreatesAFolderAcceptsOneThatExistsAndRefusesAFileInTheWay)
 {
     const std::string install = folder + "\\install";
+    std::string why;
 
-    system.CreateFolder(install.c_str());
-    system.CreateFolder(install.c_str());
+    EXPECT_TRUE(system.CreateFolder(install.c_str(), why));
+    EXPECT_TRUE(system.CreateFolder(install.c_str(), why));
 
     const DWORD attributes = GetFileAttributesA(install.c_str());
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
     EXPECT_NE(0u, attributes & FILE_ATTRIBUTE_DIRECTORY);
+
+    WriteFile(folder + "\\copy.dll", "a file");
+    EXPECT_FALSE(system.CreateFolder((folder + "\\copy.dll").c_str(), why));
+    EXPECT_EQ("A File Of That Name Is In The Way", why);
+    EXPECT_FALSE(system.CreateFolder((folder + "\\none\\deeper").c_str(), why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST_F(Win32SetupSystemTest, RunsAProgramToItsEndAndGivesItsExitCode)
+{
+    const std::string shell = system.SystemFolder() + "\\cmd.exe";
+    std::uint32_t exitCode = 99;
+    std::string why;
+    ASSERT_TRUE(system.RunProgram(shell.c_str(), "/c exit 3", SetupUi::ShowNormally, exitCode, why)) << why;
+    EXPECT_EQ(3u, exitCode);
+    ASSERT_TRUE(system.RunProgram(shell.c_str(), "/c exit 0", SetupUi::ShowNormally, exitCode, why)) << why;
+    EXPECT_EQ(0u, exitCode);
+
+    EXPECT_FALSE(system.RunProgram((folder + "\\missing.exe").c_str(), "", SetupUi::ShowNormally, exitCode, why));
+    EXPECT_FALSE(why.empty());
 }
 
 TEST_F(Win32SetupSystemTest, DeletesAUserKeyAndIgnoresOneThatIsMissing)

@@ -3,7 +3,9 @@
 # X display, answering its message boxes with key presses, and checks that the
 # library was copied into "C:\Halvex Audio" and registered by the system's
 # registration tool. A second run answers Cancel to the overwrite question and
-# checks that the installed library is left alone.
+# checks that the installed library is left alone. Two more runs fail on purpose
+# (a library the registration tool refuses, a file where the install folder goes)
+# and must say so in a message box and end with exit code 1.
 #
 #   wine_install_test.sh <BrivoSetup.exe> <Brivo.dll> <wine-emulator.sh>
 set -euo pipefail
@@ -77,9 +79,9 @@ run_setup() {
 }
 
 finish_setup() {
-    local status=0
+    local expected=${1:-0} status=0
     wait "$setup_pid" || status=$?
-    [[ $status -eq 0 ]] || fail "BrivoSetup exited with $status"
+    [[ $status -eq $expected ]] || fail "BrivoSetup exited with $status instead of $expected"
 }
 
 # Fresh machine: the location question, then the completion message.
@@ -109,4 +111,26 @@ answer "$caption" Escape
 finish_setup
 cmp -s "$library" "$installed" || fail "Cancel to the overwrite question changed the installed library"
 echo "overwrite question cancelled: installed library untouched"
+
+# A library the registration tool cannot load: copied over the installed one after OK,
+# then the tool's failure is reported in a box of its own, not as "Setup Complete".
+printf 'not a library' >"$work/dist/Brivo.dll"
+run_setup
+answer "$caption" Return
+answer "$caption" Return
+answer "$caption" Return
+finish_setup 1
+xdotool search --name '^Setup Complete$' >/dev/null 2>&1 && fail "a failed registration was reported as complete"
+echo "failed registration: reported, exit code 1"
+
+# A file where the install folder goes: the folder step fails and says so.
+mv "$work/prefix/drive_c/Halvex Audio" "$work/prefix/drive_c/Halvex Audio.moved"
+printf 'in the way' >"$work/prefix/drive_c/Halvex Audio"
+cp "$library" "$work/dist/Brivo.dll"
+run_setup
+answer "$caption" Return
+answer "$caption" Return
+finish_setup 1
+[[ -f "$work/prefix/drive_c/Halvex Audio" ]] || fail "the file in the way was touched"
+echo "install folder taken by a file: reported, exit code 1"
 echo "1 passed, 0 failed"

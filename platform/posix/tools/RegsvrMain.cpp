@@ -7,7 +7,13 @@
 // Exit codes: 0 success, 1 bad arguments, 2 COM could not be initialised, 3 a library
 // did not load, 4 it lacks the entry point, 5 the entry point reported a failure.
 // With /s nothing is printed; the exit code still tells the outcome.
+//
+// Each call holds the registry store's lock from start to end, so that other processes
+// see a registration or an unregistration whole or not at all, never half of one.
 #include "platform/com.h"
+#include "platform/errors.h"
+#include "posix/RegistryStore.h"
+#include "posix/winerror.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,12 +79,16 @@ int RegisterOne(const std::string& library, const Options& options)
         ::dlclose(handle);
         return exitEntry;
     }
+    // Should the lock not be had, the server's own registry calls meet the same error and report it.
+    RegistryStore& store = RegistryStore::Current();
+    const bool held = store.Hold() == ERROR_SUCCESS;
     const HRESULT hr = entry();
+    if (held) store.Release();
     ::dlclose(handle);
     if (FAILED(hr)) {
         if (!options.silent)
-            std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed with error code 0x%08X.\n",
-                         library.c_str(), entryName, static_cast<unsigned>(hr));
+            std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed: %s.\n",
+                         library.c_str(), entryName, ErrorText(hr).c_str());
         return exitRegistration;
     }
     if (!options.silent) std::printf("%s in %s succeeded.\n", entryName, library.c_str());

@@ -1,0 +1,23 @@
+// Output files: flushing one to disk, and removing temporary files when the user
+// interrupts the program (Ctrl+C, SIGTERM and SIGHUP natively; the console control
+// events on Windows). The system's own services on each platform.
+#pragma once
+
+#include <string>
+
+// Writes the file's data and size through to the disk; false with the system's reason in
+// error when that fails.
+bool FlushFileToDisk(const std::string& path, std::string& error);
+
+// Has path removed should the program be interrupted before ForgetOnInterrupt(ticket).
+// Returns the ticket, or -1 when no more files can be watched (then nothing is removed).
+// Any thread. The first call installs the handlers; a signal the process was told to
+// ignore (nohup) stays ignored.
+int RemoveOnInterrupt(const std::string& path);
+void ForgetOnInterrupt(int ticket);
+
+// True once an interruption asks the program to wind up: where the system cannot remove
+// a file that is still open (Windows), the program stops its work, removes its
+// temporary files and ends. Natively the removal is done in the signal handler itself
+// and the process then ends as the signal asks, so this stays false.
+bool InterruptRequested();
