@@ -39,21 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (filter->QueryInterface(IID_IMediaParamInfo, &answer) != S_OK) __builtin_trap();
     auto* info = static_cast<IMediaParamInfo*>(answer);
-    if (filter->QueryInterface(IID_IMediaParams, &answer) != S_OK) __builtin_trap();
-    auto* params = static_cast<IMediaParams*>(answer);
     std::string error;
     ParamCatalog catalog;
     if (ParamCatalog::Read(info, catalog, error) != S_OK) __builtin_trap();
 
     if (LoadPreset(persist, given, catalog, error)) {
-        // An accepted preset leaves every parameter a finite number.
-        for (const ParamDescription& param : catalog.Params()) {
-            MP_DATA value = 0.0f;
-            if (params->GetParam(param.index, &value) != S_OK || !std::isfinite(value)) __builtin_trap();
-        }
+        // An accepted preset leaves every parameter the processor reads a finite number.
+        for (const ParamDescription& param : catalog.Params())
+            if (!std::isfinite(filter->Automation()->Envelope(param.index)->CurrentValue())) __builtin_trap();
         if (!SavePreset(persist, saved, error) || !LoadPreset(persist, saved, catalog, error)) __builtin_trap();
     }
-    params->Release();
     info->Release();
     persist->Release();
     filter->Release();

@@ -325,6 +325,24 @@ TEST(SettingsStream, LoadingASavedImageGivesAnotherObjectTheSameValues)
     EXPECT_EQ(92u, stream.Position());
 }
 
+TEST(SettingsStream, TheLargestFiniteValuesSaveAndLoadBackAsThemselves)
+{
+    // PanR's display is 50 times its internal value; at the float limit that must not
+    // turn into an infinity, which a later Load would refuse.
+    const float largest = std::numeric_limits<float>::max();
+    SettingsObject source;
+    source.Set(paramPanR, largest);
+    source.Set(paramPanL, -largest);
+    MemoryStream stream;
+    ASSERT_EQ(S_OK, source.Save(&stream, TRUE));
+
+    SettingsObject target;
+    stream.Rewind();
+    EXPECT_EQ(S_OK, target.Load(&stream));
+    EXPECT_EQ(largest, target.Value(paramPanR));
+    EXPECT_EQ(-largest, target.Value(paramPanL));
+}
+
 TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

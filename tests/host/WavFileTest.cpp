@@ -205,7 +205,7 @@ TEST_F(WavFile, AShortDataChunkReadsToItsLastWholeFrameAndSaysHowManyItHolds)
     EXPECT_EQ(reader->Read(samples.data(), 4), 0);
 }
 
-TEST_F(WavFile, SkipsAChunkThatEndsBeyondFourGibibytesOfOffsets)
+TEST_F(WavFile, SkipsAChunkLargerThanTwoGibibytes)
 {
     // A 3 GiB chunk before the format and the data: the offsets past it need 64 bits
     // (a 32-bit long turns 0xC0000000 negative). The chunk is a hole in a sparse file.
