@@ -238,7 +238,9 @@ HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given
     } catch (const std::length_error&) {
         return E_OUTOFMEMORY;
     }
-    std::sort(incoming.begin(), incoming.end(), OrderedBefore);
+    // Hosts send segments in time order; the check is cheaper than a sort of sorted data.
+    if (!std::is_sorted(incoming.begin(), incoming.end(), OrderedBefore))
+        std::sort(incoming.begin(), incoming.end(), OrderedBefore);
     REFERENCE_TIME gridStart = latestTime;
     for (const MP_ENVELOPE_SEGMENT& segment : incoming)
         gridStart = std::min(gridStart, OnSampleGrid(segment.rtStart, samplesPerUnit));
@@ -268,6 +270,19 @@ HRESULT ParamEnvelope::MergeInPlace(std::vector<MP_ENVELOPE_SEGMENT>& incoming)
                                   }),
                    incoming.end());
     if (incoming.empty()) return S_OK;
+    if (segments.empty()) {
+        // The first batch is the whole array: no copy, nothing to merge.
+        try {
+            sortedEnds.reserve(incoming.size());
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (const std::length_error&) {
+            return E_OUTOFMEMORY;
+        }
+        segments.swap(incoming);
+        SortEnds(sortedEnds);
+        return S_OK;
+    }
     // Room grows geometrically, so that many small batches copy the array a bounded
     // number of times in all.
     const auto makeRoom = [](auto& array, std::size_t extra) {
@@ -291,7 +306,7 @@ HRESULT ParamEnvelope::MergeInPlace(std::vector<MP_ENVELOPE_SEGMENT>& incoming)
 
     for (const MP_ENVELOPE_SEGMENT& segment : incoming) sortedEnds.push_back(segment.rtEnd);
     const auto firstNewEnd = sortedEnds.begin() + stored;
-    std::sort(firstNewEnd, sortedEnds.end());
+    if (!std::is_sorted(firstNewEnd, sortedEnds.end())) std::sort(firstNewEnd, sortedEnds.end());
     std::inplace_merge(std::upper_bound(sortedEnds.begin(), firstNewEnd, *firstNewEnd), firstNewEnd,
                        sortedEnds.end());
     return S_OK;
@@ -575,7 +590,7 @@ void ParamEnvelope::SortEnds(std::vector<REFERENCE_TIME>& ends) const
 {
     ends.clear();
     for (const MP_ENVELOPE_SEGMENT& segment : segments) ends.push_back(segment.rtEnd);
-    std::sort(ends.begin(), ends.end());
+    if (!std::is_sorted(ends.begin(), ends.end())) std::sort(ends.begin(), ends.end());
 }
 
 CRITICAL_SECTION* ParamEnvelope::Lock() const { return &lock; }
