@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a preset file into a filter: no file may crash the loader,
 // a preset it accepts leaves every parameter a finite number, and saves and loads back.
+#include "automation/ParamAutomation.h"
 #include "filter/CrossFeedFilter.h"
 #include "host/PresetFile.h"
 
