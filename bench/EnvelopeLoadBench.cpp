@@ -54,8 +54,8 @@ void LoadInCalls(benchmark::State& state, int perCall)
 void BM_AddEnvelopeOneCall(benchmark::State& state) { LoadInCalls(state, totalSegments); }
 void BM_AddEnvelopeThousandCalls(benchmark::State& state) { LoadInCalls(state, 1000); }
 
-BENCHMARK(BM_AddEnvelopeOneCall)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AddEnvelopeThousandCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddEnvelopeOneCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddEnvelopeThousandCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

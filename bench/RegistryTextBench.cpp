@@ -32,7 +32,7 @@ void BM_ParseRegistryText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_ParseRegistryText)->Arg(8000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseRegistryText)->Arg(8000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
