@@ -57,6 +57,15 @@ bool SegmentsReadable(const MP_ENVELOPE_SEGMENT* segments, DWORD count)
     return count <= std::numeric_limits<std::size_t>::max() / sizeof(MP_ENVELOPE_SEGMENT);
 }
 
+// Every value of the segments is a finite number: a NaN or an infinity would carry
+// through the envelope into every sample rendered.
+bool ValuesFinite(const MP_ENVELOPE_SEGMENT* segments, DWORD count)
+{
+    return std::all_of(segments, segments + count, [](const MP_ENVELOPE_SEGMENT& segment) {
+        return std::isfinite(segment.valStart) && std::isfinite(segment.valEnd);
+    });
+}
+
 } // namespace
 
 HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner)
@@ -135,6 +144,7 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::GetParam(DWORD dwParamIndex, MP_DATA*
 HRESULT STDMETHODCALLTYPE ParamAutomation::SetParam(DWORD dwParamIndex, MP_DATA value)
 {
     if (dwParamIndex >= paramSlotCount) return E_INVALIDARG;
+    if (dwParamIndex < paramCount && !std::isfinite(value)) return E_INVALIDARG;
     return envelopes[dwParamIndex].SetValue(value);
 }
 
@@ -144,6 +154,7 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::AddEnvelope(DWORD dwParamIndex, DWORD
     if (dwParamIndex >= paramCount && dwParamIndex != allParams) return E_INVALIDARG;
     if (cSegments == 0) return S_OK;
     if (!SegmentsReadable(pEnvelopeSegments, cSegments)) return E_POINTER;
+    if (!ValuesFinite(pEnvelopeSegments, cSegments)) return E_INVALIDARG;
     const double h = SamplesPerUnit();
     try {
         return ForEachNamed(dwParamIndex, [&](ParamEnvelope& envelope) {

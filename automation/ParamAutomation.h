@@ -28,7 +28,10 @@ public:
     ULONG STDMETHODCALLTYPE Release() override;
 
     // IMediaParams: values in display units, envelopes in reference time. Any host
-    // thread, also while streaming.
+    // thread, also while streaming. A value that is not a finite number (NaN or an
+    // infinity) for one of the seven parameters is refused with E_INVALIDARG, by
+    // SetParam and in any segment given to AddEnvelope, and nothing changes; the
+    // spare slot 7, which always reads as NaN, takes any value.
     HRESULT STDMETHODCALLTYPE GetParam(DWORD dwParamIndex, MP_DATA* pValue) override;
     HRESULT STDMETHODCALLTYPE SetParam(DWORD dwParamIndex, MP_DATA value) override;
     HRESULT STDMETHODCALLTYPE AddEnvelope(DWORD dwParamIndex, DWORD cSegments,

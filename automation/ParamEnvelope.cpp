@@ -228,47 +228,123 @@ void ParamEnvelope::Settle()
 HRESULT ParamEnvelope::AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* given, double samplesPerUnit)
 {
     if (count == 0 || given == nullptr) return S_OK;
-    CritSecLock guard(&lock);
+    // The batch is put in order before the lock is taken: that touches nothing the
+    // streaming thread reads.
     std::vector<MP_ENVELOPE_SEGMENT> incoming;
-    std::vector<MP_ENVELOPE_SEGMENT> merged;
-    std::vector<REFERENCE_TIME> ends;
     try {
         incoming.assign(given, given + count);
-        merged.reserve(segments.size() + count);
-        ends.reserve(segments.size() + count);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (const std::length_error&) {
         return E_OUTOFMEMORY;
     }
-    std::sort(incoming.begin(), incoming.end(), OrderedBefore);
-    // The stored segments are kept in the same order, so a merge sorts the whole.
-    std::merge(segments.begin(), segments.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
-               OrderedBefore);
-
-    // New segments that start before the latest evaluated instant turn the stored
-    // segments ordered before the one governing their earliest start into passed
-    // history: none of them can govern an instant from there on. Dropping them
-    // keeps the array from growing without end during playback. The new segments
-    // themselves are always kept.
+    // Hosts send segments in time order; the check is cheaper than a sort of sorted data.
+    if (!std::is_sorted(incoming.begin(), incoming.end(), OrderedBefore))
+        std::sort(incoming.begin(), incoming.end(), OrderedBefore);
     REFERENCE_TIME gridStart = latestTime;
     for (const MP_ENVELOPE_SEGMENT& segment : incoming)
         gridStart = std::min(gridStart, OnSampleGrid(segment.rtStart, samplesPerUnit));
+
+    CritSecLock guard(&lock);
+    const HRESULT hr = gridStart < lastTime ? MergeDroppingHistory(incoming, gridStart) : MergeInPlace(incoming);
+    if (FAILED(hr)) return hr;
+    segmentCount.store(static_cast<int>(segments.size()), publish);
+    cursor.valid = false;
+    shape.index = -1;
+    return S_OK;
+}
+
+// Adds a sorted batch that starts at or after the latest evaluated instant, so that
+// nothing stored is passed history. Only the stored segments (and ends) ordered after
+// the batch's first move, and finding what is already stored costs a search per new
+// segment: a batch that extends the envelope, as hosts send them, costs
+// O(m log(n + m)) for m new and n stored segments, any batch O(n + m log(n + m)).
+// Under the lock; nothing changes when memory runs out.
+HRESULT ParamEnvelope::MergeInPlace(std::vector<MP_ENVELOPE_SEGMENT>& incoming)
+{
+    incoming.erase(std::unique(incoming.begin(), incoming.end(), SameSegment), incoming.end());
+    incoming.erase(std::remove_if(incoming.begin(), incoming.end(),
+                                  [this](const MP_ENVELOPE_SEGMENT& segment) {
+                                      return std::binary_search(segments.begin(), segments.end(), segment,
+                                                                OrderedBefore);
+                                  }),
+                   incoming.end());
+    if (incoming.empty()) return S_OK;
+    if (segments.empty()) {
+        // The first batch is the whole array: no copy, nothing to merge.
+        try {
+            sortedEnds.reserve(incoming.size());
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (const std::length_error&) {
+            return E_OUTOFMEMORY;
+        }
+        segments.swap(incoming);
+        SortEnds(sortedEnds);
+        return S_OK;
+    }
+    // Room grows geometrically, so that many small batches copy the array a bounded
+    // number of times in all.
+    const auto makeRoom = [](auto& array, std::size_t extra) {
+        const std::size_t needed = array.size() + extra;
+        if (needed > array.capacity()) array.reserve(std::max(needed, 2 * array.capacity()));
+    };
+    try {
+        makeRoom(segments, incoming.size());
+        makeRoom(sortedEnds, incoming.size());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
+        return E_OUTOFMEMORY;
+    }
+
+    const std::ptrdiff_t stored = static_cast<std::ptrdiff_t>(segments.size());
+    segments.insert(segments.end(), incoming.begin(), incoming.end());
+    const auto firstNew = segments.begin() + stored;
+    std::inplace_merge(std::upper_bound(segments.begin(), firstNew, incoming.front(), OrderedBefore), firstNew,
+                       segments.end(), OrderedBefore);
+
+    for (const MP_ENVELOPE_SEGMENT& segment : incoming) sortedEnds.push_back(segment.rtEnd);
+    const auto firstNewEnd = sortedEnds.begin() + stored;
+    if (!std::is_sorted(firstNewEnd, sortedEnds.end())) std::sort(firstNewEnd, sortedEnds.end());
+    std::inplace_merge(std::upper_bound(sortedEnds.begin(), firstNewEnd, *firstNewEnd), firstNewEnd,
+                       sortedEnds.end());
+    return S_OK;
+}
+
+// Adds a sorted batch that starts before the latest evaluated instant. The stored
+// segments ordered before the one governing the batch's earliest start (moved to the
+// sample grid) are passed history: none of them can govern an instant from there on.
+// Dropping them keeps the array from growing without end during playback. The new
+// segments themselves are always kept. Rebuilds the array: O((n + m) log(n + m)).
+// Under the lock; nothing changes when memory runs out.
+HRESULT ParamEnvelope::MergeDroppingHistory(const std::vector<MP_ENVELOPE_SEGMENT>& incoming,
+                                            REFERENCE_TIME gridStart)
+{
+    std::vector<MP_ENVELOPE_SEGMENT> merged;
+    std::vector<REFERENCE_TIME> ends;
+    try {
+        merged.reserve(segments.size() + incoming.size());
+        ends.reserve(segments.size() + incoming.size());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
+        return E_OUTOFMEMORY;
+    }
+    // The stored segments are kept in the same order, so a merge sorts the whole.
+    std::merge(segments.begin(), segments.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
+               OrderedBefore);
     const int governing = FindIn(merged, gridStart);
-    if (governing > 0 && gridStart < lastTime) {
+    if (governing > 0) {
         const auto passedEnd = std::lower_bound(segments.begin(), segments.end(), merged[governing], OrderedBefore);
         merged.clear();
         std::merge(passedEnd, segments.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
                    OrderedBefore);
     }
-
     merged.erase(std::unique(merged.begin(), merged.end(), SameSegment), merged.end());
     segments.swap(merged);
-    segmentCount.store(static_cast<int>(segments.size()), publish);
     SortEnds(ends);
     sortedEnds.swap(ends);
-    cursor.valid = false;
-    shape.index = -1;
     return S_OK;
 }
 
@@ -514,7 +590,7 @@ void ParamEnvelope::SortEnds(std::vector<REFERENCE_TIME>& ends) const
 {
     ends.clear();
     for (const MP_ENVELOPE_SEGMENT& segment : segments) ends.push_back(segment.rtEnd);
-    std::sort(ends.begin(), ends.end());
+    if (!std::is_sorted(ends.begin(), ends.end())) std::sort(ends.begin(), ends.end());
 }
 
 CRITICAL_SECTION* ParamEnvelope::Lock() const { return &lock; }

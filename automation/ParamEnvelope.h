@@ -32,7 +32,8 @@ public:
     // instant, stored segments that playback has passed are dropped (never new
     // ones, never ones still ahead). `samplesPerUnit` is the sample rate divided
     // by 10,000,000. Allocates. S_OK; E_OUTOFMEMORY, with nothing changed, when
-    // the array cannot grow.
+    // the array cannot grow. A batch of m segments that extends n stored ones
+    // costs O(m log(n + m)), any batch at most O((n + m) log(n + m)).
     HRESULT AddSegments(DWORD count, const MP_ENVELOPE_SEGMENT* segments, double samplesPerUnit);
 
     // Removes every segment that overlaps [start, end] by more than one instant
@@ -83,6 +84,8 @@ public:
     CRITICAL_SECTION* Lock() const;
 
 private:
+    HRESULT MergeInPlace(std::vector<MP_ENVELOPE_SEGMENT>& incoming);
+    HRESULT MergeDroppingHistory(const std::vector<MP_ENVELOPE_SEGMENT>& incoming, REFERENCE_TIME gridStart);
     void Settle();
     void SortEnds(std::vector<REFERENCE_TIME>& ends) const;
     int FindFrom(int hint, REFERENCE_TIME t) const;

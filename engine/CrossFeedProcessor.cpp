@@ -254,6 +254,9 @@ HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
         DWORD slot = 0;
         MP_DATA value = 0.0f;
         if (FAILED(ReadField(stream, &slot)) || FAILED(ReadField(stream, &value))) return E_FAIL;
+        // A parameter that is not a finite number makes the stream malformed; the
+        // spare slot holds a NaN in every stream and loads like any other pair.
+        if (slot < paramCount && !std::isfinite(value)) return E_FAIL;
         if (source != nullptr) source->SetParam(slot, value);  // a slot it refuses is skipped
     }
     return S_OK;

@@ -28,7 +28,8 @@ public:
     // The count and eight (slot, display value) pairs: 4 + 8 × 8 bytes.
     int SettingsSizeMax() override;
     // Reads the count and the pairs and sets each value through SetParam; pairs
-    // read before a failure stay applied. E_FAIL for a failed or short read.
+    // read before a failure stay applied. E_FAIL for a failed or short read, and for
+    // a value of one of the seven parameters that is not a finite number.
     HRESULT ReadSettings(IStream* stream) override;
     // Writes the count 8 and the pairs of slots 0 to 7 from GetParam (0.0 where it
     // fails). E_FAIL for a failed or short write.

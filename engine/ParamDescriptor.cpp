@@ -2,6 +2,7 @@
 #include "engine/ParamDescriptor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,6 +17,17 @@ double MapLinear(double x, double fromMin, double fromMax, double toMin, double 
     return toMin + (toMax - toMin) * ratio;
 }
 
+// Rounds to float, keeping a finite number finite: a result just past the largest
+// float (a value near the limit carried through the range's ratio) would otherwise
+// round to an infinity, which no settings stream could then hold.
+float Narrow(double x)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (x > largest && std::isfinite(x)) return std::numeric_limits<float>::max();
+    if (x < -largest && std::isfinite(x)) return -std::numeric_limits<float>::max();
+    return static_cast<float>(x);
+}
+
 }  // namespace
 
 float DisplayToInternal(const ParamDescriptor& descriptor, float display)
@@ -25,14 +37,14 @@ float DisplayToInternal(const ParamDescriptor& descriptor, float display)
 
     const double linear =
         MapLinear(display, info.mpdMinValue, info.mpdMaxValue, descriptor.internalMin, descriptor.internalMax);
-    if (info.mpType == MPT_FLOAT) return static_cast<float>(linear);
-    return static_cast<float>(std::floor(linear + 0.5));
+    if (info.mpType == MPT_FLOAT) return Narrow(linear);
+    return Narrow(std::floor(linear + 0.5));
 }
 
 float InternalToDisplay(const ParamDescriptor& descriptor, float internal)
 {
     const MP_PARAMINFO& info = descriptor.info;
     if (info.mpType == MPT_BOOL) return internal;
-    return static_cast<float>(
+    return Narrow(
         MapLinear(internal, descriptor.internalMin, descriptor.internalMax, info.mpdMinValue, info.mpdMaxValue));
 }

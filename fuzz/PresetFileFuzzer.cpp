@@ -1,8 +1,10 @@
 // Loads arbitrary bytes as a preset file into a filter: no file may crash the loader,
-// and a preset it accepts saves and loads back.
+// a preset it accepts leaves every parameter a finite number, and saves and loads back.
+#include "automation/ParamAutomation.h"
 #include "filter/CrossFeedFilter.h"
 #include "host/PresetFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (FAILED(result) || filter->QueryInterface(IID_IPersistStream, &answer) != S_OK) __builtin_trap();
     auto* persist = static_cast<IPersistStream*>(answer);
 
+    if (filter->QueryInterface(IID_IMediaParamInfo, &answer) != S_OK) __builtin_trap();
+    auto* info = static_cast<IMediaParamInfo*>(answer);
     std::string error;
-    if (LoadPreset(persist, given, error)) {
-        if (!SavePreset(persist, saved, error) || !LoadPreset(persist, saved, error)) __builtin_trap();
+    ParamCatalog catalog;
+    if (ParamCatalog::Read(info, catalog, error) != S_OK) __builtin_trap();
+
+    if (LoadPreset(persist, given, catalog, error)) {
+        // An accepted preset leaves every parameter the processor reads a finite number.
+        for (const ParamDescription& param : catalog.Params())
+            if (!std::isfinite(filter->Automation()->Envelope(param.index)->CurrentValue())) __builtin_trap();
+        if (!SavePreset(persist, saved, error) || !LoadPreset(persist, saved, catalog, error)) __builtin_trap();
     }
+    info->Release();
     persist->Release();
     filter->Release();
     std::remove(given.c_str());

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -80,9 +81,9 @@ AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& cat
         if (!ParseTime(fields[2], &end)) return fail("end time '" + fields[2] + "' is not a time in seconds");
         if (end < start) return fail("the segment ends before it starts");
         if (!ParseNumber(fields[3], &from) || std::fabs(from) > 3.0e38)
-            return fail("start value '" + fields[3] + "' is not a number");
+            return fail("start value '" + fields[3] + "' is not a number (for " + param->label + ")");
         if (!ParseNumber(fields[4], &to) || std::fabs(to) > 3.0e38)
-            return fail("end value '" + fields[4] + "' is not a number");
+            return fail("end value '" + fields[4] + "' is not a number (for " + param->label + ")");
         MP_CURVE_TYPE curve = MP_CURVE_JUMP;
         if (!CurveByName(fields[5], &curve))
             return fail("unknown curve '" + fields[5] + "' (jump, linear, square, invsquare, sine)");
@@ -100,4 +101,58 @@ AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& cat
     }
     result.ok = true;
     return result;
+}
+
+std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segments, const ParamCatalog& catalog)
+{
+    struct Outside {
+        std::string first;  // the note for the first value outside the range
+        std::size_t more = 0;
+    };
+    std::vector<DWORD> order;
+    std::map<DWORD, Outside> outside;
+    for (const AutomationSegment& each : segments) {
+        const ParamDescription* param = catalog.FindIndex(each.param);
+        if (param == nullptr) continue;
+        for (float value : {each.segment.valStart, each.segment.valEnd}) {
+            const std::string note = RangeNote(*param, value);
+            if (note.empty()) continue;
+            auto found = outside.find(each.param);
+            if (found == outside.end()) {
+                order.push_back(each.param);
+                outside[each.param].first = "line " + std::to_string(each.line) + ": " + note;
+            } else {
+                ++found->second.more;
+            }
+        }
+    }
+    std::vector<std::string> notes;
+    for (DWORD index : order) {
+        const Outside& entry = outside[index];
+        notes.push_back(entry.first);
+        if (entry.more > 0)
+            notes.back() += " (and " + std::to_string(entry.more) + " more value" + (entry.more == 1 ? "" : "s") +
+                            " outside it)";
+    }
+    return notes;
+}
+
+HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment>& segments, DWORD* refusedParam)
+{
+    std::vector<DWORD> order;
+    std::map<DWORD, std::vector<MP_ENVELOPE_SEGMENT>> byParam;
+    for (const AutomationSegment& each : segments) {
+        std::vector<MP_ENVELOPE_SEGMENT>& list = byParam[each.param];
+        if (list.empty()) order.push_back(each.param);
+        list.push_back(each.segment);
+    }
+    for (DWORD param : order) {
+        std::vector<MP_ENVELOPE_SEGMENT>& list = byParam[param];
+        const HRESULT hr = params->AddEnvelope(param, static_cast<DWORD>(list.size()), list.data());
+        if (FAILED(hr)) {
+            *refusedParam = param;
+            return hr;
+        }
+    }
+    return S_OK;
 }

@@ -34,3 +34,12 @@ constexpr double largestAutomationTime = 1.0e9;
 AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& catalog);
 // The curve of a name (case ignored), or false.
 bool CurveByName(const std::string& name, MP_CURVE_TYPE* curve);
+
+// One note per parameter whose segments reach outside its range, for the first such
+// value: "line 3: PanL=90 is outside its range 0 to 50 (and 2 more values outside it)".
+std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segments, const ParamCatalog& catalog);
+
+// Control thread. Gives the plug-in each parameter's segments in one AddEnvelope
+// call, in the order the file lists them; parameters in the order they first appear.
+// S_OK, or the first refusal, with the parameter it was for in refusedParam.
+HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment>& segments, DWORD* refusedParam);

@@ -77,6 +77,13 @@ const ParamDescription* ParamCatalog::Find(const std::string& label) const
     return nullptr;
 }
 
+const ParamDescription* ParamCatalog::FindIndex(DWORD index) const
+{
+    for (const ParamDescription& param : params)
+        if (param.index == index) return &param;
+    return nullptr;
+}
+
 std::string ParamCatalog::Labels() const
 {
     std::string labels;
@@ -130,4 +137,13 @@ bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const Pa
     *param = found;
     *value = static_cast<float>(number);
     return true;
+}
+
+std::string RangeNote(const ParamDescription& param, float value)
+{
+    if (value >= param.minimum && value <= param.maximum) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%s=%g is outside its range %g to %g", param.label.c_str(), double(value),
+                  double(param.minimum), double(param.maximum));
+    return text;
 }

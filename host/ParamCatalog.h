@@ -28,6 +28,8 @@ public:
     const std::vector<ParamDescription>& Params() const { return params; }
     // The parameter with this label, compared without regard to case; null for none.
     const ParamDescription* Find(const std::string& label) const;
+    // The parameter at this index of the plug-in's table; null for none.
+    const ParamDescription* FindIndex(DWORD index) const;
     // "Enabled, GainR, ..." for messages.
     std::string Labels() const;
     // A table of the parameters for --list.
@@ -44,3 +46,6 @@ bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const Pa
                   std::string& error);
 // Parses a whole text as a finite decimal number (no trailing characters).
 bool ParseNumber(const std::string& text, double* value);
+// "GainR=30 is outside its range 0 to 20" for a value outside the parameter's range,
+// empty for one inside it. The plug-in takes such values; the host only says so.
+std::string RangeNote(const ParamDescription& param, float value);

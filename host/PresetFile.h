@@ -2,6 +2,7 @@
 // IPersistStream, byte for byte.
 #pragma once
 
+#include "host/ParamCatalog.h"
 #include "platform/stream.h"
 
 #include <string>
@@ -10,5 +11,7 @@
 // a message in error.
 bool SavePreset(IPersistStream* persist, const std::string& path, std::string& error);
 // Control thread. Loads the settings in path; false with a message in error when the file
-// cannot be read, the plug-in refuses it or it holds more than the settings.
-bool LoadPreset(IPersistStream* persist, const std::string& path, std::string& error);
+// cannot be read, holds a value of one of the catalog's parameters that is not a finite
+// number (named in the message; nothing is loaded then), the plug-in refuses it or it
+// holds more than the settings.
+bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCatalog& catalog, std::string& error);

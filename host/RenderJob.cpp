@@ -94,14 +94,13 @@ private:
     // Preset first, then the settings in the order given, so that --set refines a preset.
     bool ApplySettings()
     {
-        if (!options.presetIn.empty() && !LoadPreset(plugin.persist, options.presetIn, error)) return false;
+        if (!options.presetIn.empty() && !LoadPreset(plugin.persist, options.presetIn, catalog, error)) return false;
         for (const std::string& text : options.settings) {
             const ParamDescription* param = nullptr;
             float value = 0.0f;
             if (!ParseSetting(text, catalog, &param, &value, error)) return false;
-            if (value < param->minimum || value > param->maximum)
-                std::fprintf(err, "corvane-host: note: %s=%g is outside its range %g to %g\n", param->label.c_str(),
-                             double(value), double(param->minimum), double(param->maximum));
+            const std::string note = RangeNote(*param, value);
+            if (!note.empty()) std::fprintf(err, "corvane-host: note: %s\n", note.c_str());
             const HRESULT hr = plugin.params->SetParam(param->index, value);
             if (FAILED(hr)) {
                 error = "setting " + param->label + " failed (" + HresultText(hr) + ")";
@@ -170,6 +169,8 @@ private:
             error = source + ": " + parsed.error;
             return false;
         }
+        for (const std::string& note : RangeNotes(parsed.segments, catalog))
+            std::fprintf(err, "corvane-host: note: %s: %s\n", source.c_str(), note.c_str());
         automation = std::move(parsed.segments);
         automationSource = source;
         return true;
@@ -179,13 +180,14 @@ private:
     // their times are converted with.
     bool SendAutomation()
     {
-        for (AutomationSegment& segment : automation) {
-            const HRESULT hr = plugin.params->AddEnvelope(segment.param, 1, &segment.segment);
-            if (FAILED(hr)) {
-                error = automationSource + ": line " + std::to_string(segment.line) + ": the plug-in refused the segment (" +
-                        HresultText(hr) + ")";
-                return false;
-            }
+        DWORD refused = 0;
+        const HRESULT hr = ::SendAutomation(plugin.params, automation, &refused);
+        if (FAILED(hr)) {
+            const ParamDescription* param = catalog.FindIndex(refused);
+            error = automationSource + ": the plug-in refused the segments of " +
+                    (param != nullptr ? param->label : "parameter " + std::to_string(refused)) + " (" +
+                    HresultText(hr) + ")";
+            return false;
         }
         return true;
     }

@@ -1,6 +1,7 @@
 // A small RIFF WAVE reader: walks the chunks to "fmt " and "data" and converts samples to float.
 #include "host/WavReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -8,6 +9,8 @@ namespace {
 constexpr unsigned formatPcm = 1;
 constexpr unsigned formatFloat = 3;
 constexpr unsigned formatExtensible = 0xFFFE;
+// The most a single stream operation is asked to move: fits a 32-bit streamsize.
+constexpr std::int64_t largestStep = std::int64_t(1) << 30;
 
 unsigned Little16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 std::uint32_t Little32(const unsigned char* p)
@@ -15,16 +18,31 @@ std::uint32_t Little32(const unsigned char* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+// A chunk's four-character code for messages, with anything unprintable shown as '?'.
+std::string ChunkName(const unsigned char* id)
+{
+    std::string name;
+    for (int i = 0; i < 4; ++i) name += id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
+    return name;
+}
+
 } // namespace
 
 std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    std::unique_ptr<WavReader> reader(new WavReader());
+    reader->file.open(path, std::ios::binary);
+    if (!reader->file.is_open()) {
         error = path + ": cannot open the file";
         return nullptr;
     }
-    std::unique_ptr<WavReader> reader(new WavReader(file));
+    // The file's size bounds every chunk; a stream that cannot seek (a pipe) has none.
+    if (reader->file.seekg(0, std::ios::end)) {
+        const std::streamoff end = reader->file.tellg();
+        if (end >= 0) reader->fileSize = std::int64_t(end);
+    }
+    reader->file.clear();
+    reader->file.seekg(0, std::ios::beg);
     std::string message;
     if (!reader->ReadHeader(message)) {
         error = path + ": " + message;
@@ -33,28 +51,61 @@ std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string&
     return reader;
 }
 
-WavReader::~WavReader() { std::fclose(file); }
+bool WavReader::ReadBytes(unsigned char* bytes, std::int64_t count)
+{
+    file.read(reinterpret_cast<char*>(bytes), std::streamsize(count));
+    position += std::int64_t(file.gcount());
+    return file.gcount() == std::streamsize(count);
+}
+
+// Moves count bytes on: by seeking where the file has a size (the caller has checked
+// that the bytes are there), by reading them where it has none.
+bool WavReader::Skip(std::int64_t count)
+{
+    if (fileSize >= 0) {
+        position += count;
+        return bool(file.seekg(std::streamoff(position), std::ios::beg));
+    }
+    while (count > 0) {
+        const std::int64_t step = std::min(count, largestStep);
+        file.ignore(std::streamsize(step));
+        position += std::int64_t(file.gcount());
+        if (file.gcount() != std::streamsize(step)) return false;
+        count -= step;
+    }
+    return true;
+}
 
 bool WavReader::ReadHeader(std::string& message)
 {
     unsigned char riff[12];
-    if (std::fread(riff, 1, sizeof riff, file) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    if (!ReadBytes(riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         message = "not a WAV file";
         return false;
     }
     bool haveFormat = false;
     for (;;) {
         unsigned char chunk[8];
-        if (std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk) {
+        if (!ReadBytes(chunk, sizeof chunk)) {
             message = haveFormat ? "the file has no audio data" : "the file has no format description";
             return false;
         }
-        const std::uint32_t size = Little32(chunk + 4);
+        const std::int64_t size = Little32(chunk + 4);
+        const std::int64_t left = fileSize >= 0 ? fileSize - position : -1;
+        const bool isData = std::memcmp(chunk, "data", 4) == 0;
+        // Only the audio data may be cut short: it is read to its last whole frame.
+        if (!isData && left >= 0 && size > left) {
+            message = "the '" + ChunkName(chunk) + "' chunk of " + std::to_string(size) +
+                      " bytes runs past the end of the file";
+            return false;
+        }
+        // Chunks are padded to an even size; the pad byte of the last chunk may be missing.
+        const std::int64_t padded = size + (size & 1);
+        const std::int64_t skip = left >= 0 ? std::min(padded, left) : padded;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char format[40] = {};
-            if (size < 16 || std::fread(format, 1, size < sizeof format ? size : sizeof format, file) !=
-                                 (size < sizeof format ? size : sizeof format)) {
+            const std::int64_t wanted = std::min<std::int64_t>(size, sizeof format);
+            if (size < 16 || !ReadBytes(format, wanted)) {
                 message = "the format description is cut short";
                 return false;
             }
@@ -78,25 +129,22 @@ bool WavReader::ReadHeader(std::string& message)
                 return false;
             }
             haveFormat = true;
-            if (size > sizeof format && std::fseek(file, long(size - sizeof format), SEEK_CUR) != 0) {
+            if (!Skip(skip - wanted)) {
                 message = "the file is cut short";
                 return false;
             }
-            if ((size & 1) != 0) std::fseek(file, 1, SEEK_CUR);
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
+        } else if (isData) {
             if (!haveFormat) {
                 message = "the audio data comes before the format description";
                 return false;
             }
-            framesLeft = size / std::uint32_t(bytesPerSample * info.channels);
+            const std::int64_t held = left >= 0 ? std::min(size, left) : size;
+            framesLeft = held / (std::int64_t(bytesPerSample) * info.channels);
             info.frames = framesLeft;
             return true;
-        } else {
-            // Chunks are padded to an even size.
-            if (std::fseek(file, long(size + (size & 1)), SEEK_CUR) != 0) {
-                message = "the file is cut short";
-                return false;
-            }
+        } else if (!Skip(skip)) {
+            message = "the file is cut short";
+            return false;
         }
     }
 }
@@ -124,18 +172,19 @@ float WavReader::Sample(const unsigned char* p) const
 
 std::int64_t WavReader::Read(float* frames, std::int64_t frameCount)
 {
-    const std::int64_t wanted = frameCount < framesLeft ? frameCount : framesLeft;
+    const std::int64_t wanted = std::min(frameCount, framesLeft);
     if (wanted <= 0) return 0;
-    const std::size_t frameBytes = std::size_t(bytesPerSample) * std::size_t(info.channels);
-    buffer.resize(std::size_t(wanted) * frameBytes);
-    const std::size_t got = std::fread(buffer.data(), frameBytes, std::size_t(wanted), file);
-    if (got < std::size_t(wanted) && std::ferror(file)) {
+    const std::int64_t frameBytes = std::int64_t(bytesPerSample) * info.channels;
+    buffer.resize(std::size_t(wanted * frameBytes));
+    file.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(wanted * frameBytes));
+    if (file.bad()) {
         error = "read error";
         return -1;
     }
     // A file cut short ends at its last whole frame.
-    framesLeft = got < std::size_t(wanted) ? 0 : framesLeft - wanted;
-    const std::size_t samples = got * std::size_t(info.channels);
+    const std::int64_t got = std::int64_t(file.gcount()) / frameBytes;
+    framesLeft = got < wanted ? 0 : framesLeft - wanted;
+    const std::size_t samples = std::size_t(got) * std::size_t(info.channels);
     for (std::size_t i = 0; i < samples; ++i) frames[i] = Sample(&buffer[i * std::size_t(bytesPerSample)]);
-    return std::int64_t(got);
+    return got;
 }

@@ -4,14 +4,13 @@
 
 #include "host/AudioFile.h"
 
-#include <cstdio>
+#include <fstream>
 #include <vector>
 
 class WavReader : public AudioReader {
 public:
     // Null with a message in error when path is not a WAV file this reader understands.
     static std::unique_ptr<WavReader> Open(const std::string& path, std::string& error);
-    ~WavReader() override;
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
 
@@ -20,11 +19,17 @@ public:
     std::string Error() const override { return error; }
 
 private:
-    explicit WavReader(std::FILE* file) : file(file) {}
+    WavReader() = default;
     bool ReadHeader(std::string& message);
+    bool ReadBytes(unsigned char* bytes, std::int64_t count);
+    bool Skip(std::int64_t count);
     float Sample(const unsigned char* bytes) const;
 
-    std::FILE* file;
+    // Offsets and sizes from the file are held in 64 bits everywhere: a chunk size
+    // reaches 4 GiB, past what a 32-bit long holds.
+    std::ifstream file;
+    std::int64_t fileSize = -1;  // -1 when the file cannot say (not a regular file)
+    std::int64_t position = 0;   // bytes consumed from the start of the file
     AudioInfo info;
     bool isFloat = false;
     int bytesPerSample = 0;

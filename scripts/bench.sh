@@ -17,7 +17,8 @@ smoke=0
 [[ ${1:-} == --smoke ]] && smoke=1
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_BENCH=ON >/dev/null
-targets=(brivo_bench_process brivo_bench_receive)
+programs=(brivo_bench_process brivo_bench_receive brivo_bench_envelope_load brivo_bench_registry_text)
+targets=("${programs[@]}")
 if [[ $smoke == 0 ]]; then
     # The host program may not be part of every checkout yet.
     ninja -C "$build" -t targets all 2>/dev/null | grep -q '^corvane_host:' && targets+=(corvane_host Brivo)
@@ -25,7 +26,7 @@ fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
 if [[ $smoke == 1 ]]; then
-    for program in brivo_bench_process brivo_bench_receive; do
+    for program in "${programs[@]}"; do
         "$build/bench/$program" --benchmark_min_time=0.001 >/dev/null
     done
     echo "bench smoke run: ok"
@@ -34,7 +35,7 @@ fi
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
-for program in brivo_bench_process brivo_bench_receive; do
+for program in "${programs[@]}"; do
     "$build/bench/$program" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
         --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
         --benchmark_format=json --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
@@ -48,7 +49,7 @@ import json, os, sys
 
 results = sys.argv[1]
 medians = {}
-for name in ("brivo_bench_process", "brivo_bench_receive"):
+for name in ("brivo_bench_process", "brivo_bench_receive", "brivo_bench_envelope_load", "brivo_bench_registry_text"):
     with open(os.path.join(results, name + ".json")) as f:
         for b in json.load(f)["benchmarks"]:
             if b.get("aggregate_name") == "median":
@@ -115,6 +116,32 @@ many = us("BM_ReceiveSegments/100000")
 if many and seven:
     ratio = many / seven
     row("Receive 100,000 segments / 10 segments", None, "", "", ratio, "<= 1.2", "yes" if ratio <= 1.2 else "NO")
+
+def seconds(name, field="real_time"):  # real_time is wall-clock, cpu_time processor time
+    if name not in medians:
+        return None
+    b = medians[name]
+    return b[field] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+
+# Loading automation. On a shared machine the processor time is the figure to hold to
+# the goal; the wall-clock time beside it grows with the other jobs' load.
+for name, title in (("BM_AddEnvelopeOneCall", "AddEnvelope 1,000,000 segments into one envelope, one call"),
+                    ("BM_AddEnvelopeThousandCalls",
+                     "AddEnvelope 1,000,000 segments into one envelope, 1,000 calls of 1,000")):
+    cpu = seconds(name, "cpu_time")
+    row(title + ", processor time", cpu, "s", "", None, "< 1 s", "" if cpu is None else ("yes" if cpu < 1.0 else "NO"))
+    row(title + ", wall-clock", seconds(name), "s", "", None, "", "")
+one_call, thousand_calls = seconds("BM_AddEnvelopeOneCall", "cpu_time"), seconds("BM_AddEnvelopeThousandCalls", "cpu_time")
+if one_call and thousand_calls:
+    row("AddEnvelope 1,000 calls of 1,000 / one call, processor time", None, "", "", thousand_calls / one_call, "", "")
+small, large = seconds("BM_ParseRegistryText/8000", "cpu_time"), seconds("BM_ParseRegistryText/80000", "cpu_time")
+row("read registry text, 8,000 values in one key, processor time", small, "s", "", None, "", "")
+row("read registry text, 80,000 values in one key, processor time", large, "s", "", None, "", "")
+if small and large:
+    # Linear in the number of values, but 80,000 values outgrow the caches: about 10 to
+    # 40 here, against about 100 for the earlier reader, which scanned the key's values
+    # for every value it read.
+    row("registry text 80,000 values / 8,000 values", None, "", "", large / small, "", "")
 
 if render:
     row("host renders 60 s file (median of 5)", render["host_render_60s"], "s", "", None, "", "")

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -152,8 +154,17 @@ RegistryTree::Key* ParseSection(std::string_view line, RegistryTree& tree)
     return key;
 }
 
-// `@=type:"bytes"` or `"name"=type:"bytes"`: adds a value to the key.
-bool ParseValue(std::string_view line, RegistryTree::Key& key)
+// A value name as the registry compares it: ASCII letters in lower case.
+std::string FoldedName(const std::string& name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = Lower(c);
+    return folded;
+}
+
+// `@=type:"bytes"` or `"name"=type:"bytes"`: adds a value to the key. `names` holds the
+// folded names the key already has, so that a duplicate is found without a scan.
+bool ParseValue(std::string_view line, RegistryTree::Key& key, std::unordered_set<std::string>& names)
 {
     std::string name;
     if (line.front() == '@') {
@@ -174,7 +185,7 @@ bool ParseValue(std::string_view line, RegistryTree::Key& key)
     if (line.size() < 2 || line.front() != '"' || line.back() != '"') return false;
     std::string data;
     if (!Decode(line.substr(1, line.size() - 2), data)) return false;
-    if (key.FindValue(name) != nullptr) return false;
+    if (!names.insert(FoldedName(name)).second) return false;
     key.values.push_back({std::move(name), type, std::move(data)});
     return true;
 }
@@ -301,6 +312,9 @@ bool RegistryTree::ParseText(std::string_view text, RegistryTree& out)
     RegistryTree tree;
     bool sawHeader = false;
     Key* current = nullptr;
+    // The value names of every key read so far: a key's section may come more than once.
+    std::unordered_map<const Key*, std::unordered_set<std::string>> valueNames;
+    std::unordered_set<std::string>* currentNames = nullptr;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -316,8 +330,9 @@ bool RegistryTree::ParseText(std::string_view text, RegistryTree& out)
         } else if (line.front() == '[') {
             current = ParseSection(line, tree);
             if (current == nullptr) return false;
+            currentNames = &valueNames[current];
         } else if (line.front() == '@' || line.front() == '"') {
-            if (current == nullptr || !ParseValue(line, *current)) return false;
+            if (current == nullptr || !ParseValue(line, *current, *currentNames)) return false;
         } else {
             return false;
         }

@@ -187,6 +187,11 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
 {
     MP_DATA value = 0;
     MP_ENVELOPE_SEGMENT segment = Linear(0, second, 0.0f, 20.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    // A finite segment followed by one with a value that is not a finite number.
+    MP_ENVELOPE_SEGMENT nanStart[2] = {segment, Linear(second, 2 * second, nan, 20.0f)};
+    MP_ENVELOPE_SEGMENT infiniteEnd[2] = {segment, Linear(second, 2 * second, 0.0f, -infinity)};
     MP_PARAMINFO info;
     WCHAR* text = nullptr;
     GUID format = GUID_NULL;
@@ -200,11 +205,25 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         {"GetParam index before null", [&](ParamAutomation* a) { return a->GetParam(8, nullptr); }, E_INVALIDARG},
         {"GetParam null value", [&](ParamAutomation* a) { return a->GetParam(0, nullptr); }, E_POINTER},
         {"SetParam index 8", [&](ParamAutomation* a) { return a->SetParam(8, 1.0f); }, E_INVALIDARG},
+        {"SetParam NaN", [&](ParamAutomation* a) { return a->SetParam(paramGainL, nan); }, E_INVALIDARG},
+        {"SetParam infinity", [&](ParamAutomation* a) { return a->SetParam(paramEnabled, infinity); },
+         E_INVALIDARG},
+        {"SetParam negative infinity", [&](ParamAutomation* a) { return a->SetParam(paramXPan, -infinity); },
+         E_INVALIDARG},
+        {"SetParam NaN in the spare slot", [&](ParamAutomation* a) { return a->SetParam(paramSpare, nan); }, S_OK},
+        {"SetParam infinity in the spare slot",
+         [&](ParamAutomation* a) { return a->SetParam(paramSpare, infinity); }, S_OK},
         {"AddEnvelope index 7", [&](ParamAutomation* a) { return a->AddEnvelope(7, 1, &segment); }, E_INVALIDARG},
         {"AddEnvelope index before count", [&](ParamAutomation* a) { return a->AddEnvelope(7, 0, nullptr); },
          E_INVALIDARG},
         {"AddEnvelope no segments", [&](ParamAutomation* a) { return a->AddEnvelope(2, 0, nullptr); }, S_OK},
         {"AddEnvelope null segments", [&](ParamAutomation* a) { return a->AddEnvelope(2, 1, nullptr); }, E_POINTER},
+        {"AddEnvelope NaN start value", [&](ParamAutomation* a) { return a->AddEnvelope(2, 2, nanStart); },
+         E_INVALIDARG},
+        {"AddEnvelope infinite end value on all",
+         [&](ParamAutomation* a) { return a->AddEnvelope(allParams, 2, infiniteEnd); }, E_INVALIDARG},
+        {"AddEnvelope index before values", [&](ParamAutomation* a) { return a->AddEnvelope(7, 2, nanStart); },
+         E_INVALIDARG},
         {"FlushEnvelope index 7", [&](ParamAutomation* a) { return a->FlushEnvelope(7, 0, 1); }, E_INVALIDARG},
         {"FlushEnvelope start after end", [&](ParamAutomation* a) { return a->FlushEnvelope(1, 101, 100); },
          E_INVALIDARG},
@@ -239,6 +258,10 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
     }
     for (DWORD i = 0; i < 8; ++i) EXPECT_EQ(0, Segments(i)) << "a refused call changed envelope " << i;
     EXPECT_EQ(10.0f, Display(paramGainR));
+    EXPECT_EQ(10.0f, Display(paramGainL));
+    EXPECT_EQ(0.0f, Display(paramEnabled));
+    EXPECT_EQ(1.0f, Display(paramXPan));
+    EXPECT_EQ(1.0f, automation()->Envelope(paramGainL)->CurrentValue());
 }
 
 // ---- IMediaParams

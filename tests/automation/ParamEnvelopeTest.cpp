@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -415,6 +417,77 @@ TEST_F(ParamEnvelopeTest, SegmentsDifferingInAnyOneFieldAreAllKept)
     variants[6].flags = MPF_ENVLP_BEGIN_CURRENTVAL;
     Add(variants);
     EXPECT_EQ(7, envelope.SegmentCount());
+}
+
+TEST(ParamEnvelopeBatches, BatchesOfAnySizeAndOrderStoreWhatOneSortedListHolds)
+{
+    // 400 segments on a coarse grid of times, so that many share a start or an end,
+    // some end before they start, and some are exact copies of others.
+    std::vector<MP_ENVELOPE_SEGMENT> given;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;  // a fixed linear congruential sequence
+        return (seed >> 8) % range;
+    };
+    const MP_CURVE_TYPE curves[] = {MP_CURVE_JUMP, MP_CURVE_LINEAR, MP_CURVE_SQUARE};
+    for (int i = 0; i < 400; ++i) {
+        if (i > 0 && next(5) == 0) {
+            given.push_back(given[next(std::uint32_t(i))]);
+            continue;
+        }
+        given.push_back(Segment(REFERENCE_TIME(next(40)) * second / 4, REFERENCE_TIME(next(40)) * second / 4,
+                                float(next(3)), float(next(3)), curves[next(3)], next(2)));
+    }
+
+    // What every batching must store: the distinct segments in order of start, ties
+    // ordered by the other fields (so that the stored array is the same every time).
+    auto key = [](const MP_ENVELOPE_SEGMENT& s) {
+        std::uint32_t from, to;
+        std::memcpy(&from, &s.valStart, sizeof from);
+        std::memcpy(&to, &s.valEnd, sizeof to);
+        return std::make_tuple(s.rtStart, s.rtEnd, from, to, s.iCurve, s.flags);
+    };
+    std::vector<MP_ENVELOPE_SEGMENT> expected = given;
+    std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    expected.erase(std::unique(expected.begin(), expected.end(),
+                               [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+                   expected.end());
+    ASSERT_LT(expected.size(), given.size()) << "the list holds copies";
+    std::vector<LONGLONG> expectedFrames;
+    for (const MP_ENVELOPE_SEGMENT& s : expected) {
+        for (REFERENCE_TIME t : {s.rtStart, s.rtEnd}) expectedFrames.push_back(LONGLONG(double(t) * samplesPerUnit + 0.5));
+    }
+    std::sort(expectedFrames.begin(), expectedFrames.end());
+
+    std::vector<MP_ENVELOPE_SEGMENT> reversed(given.rbegin(), given.rend());
+    const struct {
+        const char* name;
+        const std::vector<MP_ENVELOPE_SEGMENT>* order;
+        std::size_t perCall;
+    } cases[] = {
+        {"one call", &given, given.size()}, {"one segment per call", &given, 1},
+        {"calls of 7", &given, 7},          {"calls of 13, last first", &reversed, 13},
+        {"calls of 100", &reversed, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamEnvelope envelope;
+        envelope.Configure(ParamTableRow(paramGainR));
+        const std::vector<MP_ENVELOPE_SEGMENT>& order = *c.order;
+        for (std::size_t first = 0; first < order.size(); first += c.perCall) {
+            const std::size_t count = std::min(c.perCall, order.size() - first);
+            ASSERT_EQ(S_OK, envelope.AddSegments(DWORD(count), &order[first], samplesPerUnit));
+        }
+        ASSERT_EQ(int(expected.size()), envelope.SegmentCount());
+        for (int i = 0; i < envelope.SegmentCount(); ++i)
+            EXPECT_EQ(key(expected[std::size_t(i)]), key(envelope.SegmentAt(i))) << "segment " << i;
+
+        std::vector<LONGLONG> frames;
+        bool holdsSegments = false;
+        ASSERT_EQ(S_OK, envelope.AppendBoundaries(samplesPerUnit, 0, 100 * rate, frames, holdsSegments));
+        std::sort(frames.begin(), frames.end());
+        EXPECT_EQ(expectedFrames, frames) << "every start and end is a boundary";
+    }
 }
 
 TEST_F(ParamEnvelopeTest, NewSegmentsBeforeTheLatestEvaluationDropPassedHistory)

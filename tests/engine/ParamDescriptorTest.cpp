@@ -78,6 +78,34 @@ TEST(DisplayToInternal, ValuesOutsideTheRangeAreNotClamped)
     }
 }
 
+TEST(DisplayToInternal, AFiniteValueNearTheFloatLimitStaysFiniteBothWays)
+{
+    // PanR's display is 50 times its internal value: the largest float, divided by 50
+    // and rounded to float, can come back a hair above the largest float, which must
+    // not round to an infinity. A row whose internal range is 1,000 times its display
+    // range takes a large display value past the limit on the way in.
+    const float largest = std::numeric_limits<float>::max();
+    const ParamDescriptor& panR = ParamTableRow(paramPanR);
+    for (float display : {largest, -largest}) {
+        SCOPED_TRACE(display);
+        const float internal = DisplayToInternal(panR, display);
+        EXPECT_TRUE(std::isfinite(internal));
+        EXPECT_EQ(display, InternalToDisplay(panR, internal));
+    }
+    ParamDescriptor wide{};
+    wide.info.mpType = MPT_FLOAT;
+    wide.info.mpdMaxValue = 1.0f;
+    wide.internalMax = 1000.0f;
+    EXPECT_EQ(largest, DisplayToInternal(wide, largest / 10.0f));
+    EXPECT_EQ(-largest, DisplayToInternal(wide, -largest / 10.0f));
+    wide.info.mpType = MPT_INT;
+    EXPECT_EQ(largest, DisplayToInternal(wide, largest / 10.0f));
+    // Infinities and NaN stay what they are.
+    EXPECT_EQ(std::numeric_limits<float>::infinity(),
+              DisplayToInternal(panR, std::numeric_limits<float>::infinity()));
+    EXPECT_TRUE(std::isnan(InternalToDisplay(panR, std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(DisplayToInternal, IntegerTypesRoundHalfUpOnlyOnTheWayIn)
 {
     // Display 0..10 onto internal 0..100: display 0.25 is 2.5, rounded to 3.

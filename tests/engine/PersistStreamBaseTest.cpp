@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -324,8 +325,28 @@ TEST(SettingsStream, LoadingASavedImageGivesAnotherObjectTheSameValues)
     EXPECT_EQ(92u, stream.Position());
 }
 
+TEST(SettingsStream, TheLargestFiniteValuesSaveAndLoadBackAsThemselves)
+{
+    // PanR's display is 50 times its internal value; at the float limit that must not
+    // turn into an infinity, which a later Load would refuse.
+    const float largest = std::numeric_limits<float>::max();
+    SettingsObject source;
+    source.Set(paramPanR, largest);
+    source.Set(paramPanL, -largest);
+    MemoryStream stream;
+    ASSERT_EQ(S_OK, source.Save(&stream, TRUE));
+
+    SettingsObject target;
+    stream.Rewind();
+    EXPECT_EQ(S_OK, target.Load(&stream));
+    EXPECT_EQ(largest, target.Value(paramPanR));
+    EXPECT_EQ(-largest, target.Value(paramPanL));
+}
+
 TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
     struct Case {
         const char* name;
         std::vector<BYTE> image;
@@ -348,6 +369,18 @@ TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
          {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
         {"a missing count fails before any change", Utf16(u"00000000000 "), E_FAIL,
          {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
+        {"a NaN for a parameter fails, keeping the pairs before it", Image(3, {{4, 20.0f}, {2, nan}, {1, 3.0f}}),
+         E_FAIL, {0.0f, 10.0f, 10.0f, 40.0f, 20.0f, 1.0f, 1.0f}},
+        {"an infinity for the bypass switch fails", Image(1, {{0, infinity}}), E_FAIL,
+         {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
+        {"a negative infinity for the last parameter fails", Image(2, {{1, 3.0f}, {6, -infinity}}), E_FAIL,
+         {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
+        {"the spare slot's NaN loads like any pair", Image(2, {{7, nan}, {1, 3.0f}}), S_OK,
+         {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
+        {"an infinity in the spare slot loads too", Image(2, {{7, infinity}, {1, 3.0f}}), S_OK,
+         {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
+        {"a NaN for a slot past the table is skipped", Image(2, {{8, nan}, {1, 3.0f}}), S_OK,
+         {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

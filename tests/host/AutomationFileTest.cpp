@@ -10,12 +10,44 @@ ParamCatalog Catalog()
     std::vector<ParamDescription> params(3);
     params[0].index = 0;
     params[0].label = "Enabled";
+    params[0].maximum = 1.0f;
     params[1].index = 2;
     params[1].label = "GainL";
+    params[1].maximum = 20.0f;
     params[2].index = 4;
     params[2].label = "PanL";
+    params[2].maximum = 50.0f;
     return ParamCatalog(params);
 }
+
+// The plug-in's side of AddEnvelope: records each call's parameter and segments.
+class RecordingParams : public IMediaParams {
+public:
+    struct Call {
+        DWORD param;
+        std::vector<MP_ENVELOPE_SEGMENT> segments;
+    };
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override
+    {
+        if (ppv != nullptr) *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetParam(DWORD, MP_DATA*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetParam(DWORD, MP_DATA) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddEnvelope(DWORD param, DWORD count, MP_ENVELOPE_SEGMENT* segments) override
+    {
+        calls.push_back({param, std::vector<MP_ENVELOPE_SEGMENT>(segments, segments + count)});
+        return param == refuse ? E_INVALIDARG : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE FlushEnvelope(DWORD, REFERENCE_TIME, REFERENCE_TIME) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTimeFormat(GUID, MP_TIMEDATA) override { return E_NOTIMPL; }
+
+    std::vector<Call> calls;
+    DWORD refuse = 0xFFFFFFFF;  // the parameter whose segments are refused
+};
 
 TEST(AutomationFile, ReadsSegmentsWithTimesInReferenceUnitsAndDisplayValues)
 {
@@ -85,7 +117,8 @@ TEST(AutomationFile, ReportsTheFirstErrorWithItsLineAndNoSegments)
         {"PanL 0 1e10 10 40 linear", "line 1: end time '1e10' is not a time"},
         {"PanL 0 nan 10 40 linear", "line 1: end time 'nan' is not a time"},
         {"PanL 2 1 10 40 linear", "line 1: the segment ends before it starts"},
-        {"PanL 0 1 inf 40 linear", "line 1: start value 'inf' is not a number"},
+        {"PanL 0 1 inf 40 linear", "line 1: start value 'inf' is not a number (for PanL)"},
+        {"GainL 0 1 10 nan linear", "line 1: end value 'nan' is not a number (for GainL)"},
         {"PanL 0 1 10 1e39 linear", "line 1: end value '1e39' is not a number"},
         {"PanL 0 1 10 40k linear", "line 1: end value '40k' is not a number"},
         {"\n\n# ok\nPanL 0 1 10 40 bendy", "line 4: unknown curve 'bendy'"},
@@ -96,6 +129,54 @@ TEST(AutomationFile, ReportsTheFirstErrorWithItsLineAndNoSegments)
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << c.text << " gave " << parsed.error;
         EXPECT_TRUE(parsed.segments.empty()) << c.text;
     }
+}
+
+TEST(AutomationFile, SendsEachParametersSegmentsInOneCallInTheFilesOrder)
+{
+    const AutomationParse parsed = ParseAutomation("PanL 0 1 10 20 linear\n"
+                                                   "GainL 0 1 1 2 jump\n"
+                                                   "PanL 3 4 30 40 square\n"
+                                                   "Enabled 0 1 0 1 jump\n"
+                                                   "PanL 1 2 20 30 linear\n"
+                                                   "GainL 5 6 3 4 jump\n",
+                                                   Catalog());
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    RecordingParams params;
+    DWORD refused = 99;
+    EXPECT_EQ(SendAutomation(&params, parsed.segments, &refused), S_OK);
+    EXPECT_EQ(refused, 99u);
+    ASSERT_EQ(params.calls.size(), 3u);
+    const struct {
+        DWORD param;
+        std::vector<float> starts;  // valStart of each segment, in the call's order
+    } expected[] = {{4, {10, 30, 20}}, {2, {1, 3}}, {0, {0}}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(params.calls[i].param, expected[i].param) << "call " << i;
+        std::vector<float> starts;
+        for (const MP_ENVELOPE_SEGMENT& segment : params.calls[i].segments) starts.push_back(segment.valStart);
+        EXPECT_EQ(starts, expected[i].starts) << "call " << i;
+    }
+
+    // A refusal stops the sending and says whose segments were refused.
+    RecordingParams refusing;
+    refusing.refuse = 2;
+    EXPECT_EQ(SendAutomation(&refusing, parsed.segments, &refused), E_INVALIDARG);
+    EXPECT_EQ(refused, 2u);
+    EXPECT_EQ(refusing.calls.size(), 2u);
+}
+
+TEST(AutomationFile, NotesTheFirstValueOutsideEachParametersRange)
+{
+    const AutomationParse parsed = ParseAutomation("PanL 0 1 10 20 linear\n"
+                                                   "PanL 1 2 20 60 linear\n"
+                                                   "GainL 0 1 -1 25 linear\n"
+                                                   "PanL 2 3 -5 0 linear\n"
+                                                   "Enabled 0 1 0 1 jump\n",
+                                                   Catalog());
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(RangeNotes(parsed.segments, Catalog()),
+              (std::vector<std::string>{"line 2: PanL=60 is outside its range 0 to 50 (and 1 more value outside it)",
+                                        "line 3: GainL=-1 is outside its range 0 to 20 (and 1 more value outside it)"}));
 }
 
 TEST(AutomationFile, SurvivesBinaryText)

@@ -229,6 +229,18 @@ TEST_F(HostRender, BadInputsGiveTheirErrorsAndLeaveTheOutputAlone)
     std::ofstream(Path("fields.txt")) << "PanL 0 1 10\n";
     std::ofstream(Path("backwards.txt")) << "PanL 2 1 10 20 linear\n";
     std::ofstream(Path("short.cvp")) << "0123456789";
+    // 36-byte presets: the version header "00000000000 " in UTF-16, the count 1 and one
+    // pair that sets slot 2 (GainL) to a value that is not a finite number.
+    auto onePair = [this](const std::string& name, std::uint32_t bits) {
+        std::string bytes;
+        for (char c : std::string("00000000000 ")) bytes += {c, '\0'};
+        for (std::uint32_t word : {1u, 2u, bits})
+            for (int i = 0; i < 4; ++i) bytes += static_cast<char>(word >> (8 * i));
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        ASSERT_EQ(fs::file_size(Path(name)), 36u);
+    };
+    onePair("nan.cvp", 0x7FC00000u);       // a quiet NaN
+    onePair("infinite.cvp", 0x7F800000u);  // +infinity
 
     const struct {
         std::string args;
@@ -246,6 +258,9 @@ TEST_F(HostRender, BadInputsGiveTheirErrorsAndLeaveTheOutputAlone)
         {"--automation " + Path("backwards.txt") + " " + Path("in.wav"), "line 1: the segment ends before it starts"},
         {"--automation " + Path("none.txt") + " " + Path("in.wav"), "none.txt: cannot open"},
         {"--preset " + Path("short.cvp") + " " + Path("in.wav"), "not a Corvane preset"},
+        {"--preset " + Path("nan.cvp") + " " + Path("in.wav"), "nan.cvp: not a Corvane preset (it sets GainL to NaN"},
+        {"--preset " + Path("infinite.cvp") + " " + Path("in.wav"),
+         "infinite.cvp: not a Corvane preset (it sets GainL to +infinity"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -258,9 +273,24 @@ TEST_F(HostRender, BadInputsGiveTheirErrorsAndLeaveTheOutputAlone)
         std::getline(kept, text);
         EXPECT_EQ(text, "keep me");
         EXPECT_EQ(StrayFiles({"in.wav", "three.wav", "text.wav", "curve.txt", "label.txt", "fields.txt",
-                              "backwards.txt", "short.cvp", "out.wav"}),
+                              "backwards.txt", "short.cvp", "nan.cvp", "infinite.cvp", "out.wav"}),
                   std::vector<std::string>());
     }
+}
+
+TEST_F(HostRender, AutomationOutsideAParametersRangeIsNotedOncePerParameter)
+{
+    Shell("sox -n -r 48000 -c 2 -b 32 -e floating-point " + Path("in.wav") + " synth 0.2 sine 440");
+    std::ofstream(Path("far.txt")) << "PanL 0 0.05 10 20 linear\n"
+                                      "PanL 0.05 0.1 20 500 linear\n"
+                                      "GainR 0 0.1 -3 10 linear\n"
+                                      "PanL 0.1 0.2 500 900 linear\n";
+    const Outcome run = Host("--automation " + Path("far.txt") + " " + Path("in.wav") + " " + Path("out.wav"));
+    ASSERT_EQ(run.code, 0) << run.errors;
+    const std::string source = Path("far.txt");
+    EXPECT_EQ(run.errors, "corvane-host: note: " + source +
+                              ": line 2: PanL=500 is outside its range 0 to 50 (and 2 more values outside it)\n"
+                              "corvane-host: note: " + source + ": line 3: GainR=-3 is outside its range 0 to 20\n");
 }
 
 TEST_F(HostRender, OutputTypesFollowTheExtensionAndAskedSampleFormat)

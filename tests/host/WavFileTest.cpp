@@ -156,4 +156,77 @@ TEST_F(WavFile, RefusesFilesItCannotRead)
     }
 }
 
+TEST_F(WavFile, RefusesAChunkThatRunsPastTheEndOfTheFile)
+{
+    // 20-byte files: "RIFF", size 12, "WAVE", then one chunk header whose size reaches
+    // far past the 20 bytes. Sizes near 4 GiB turn negative in a 32-bit long and wrap
+    // to 0 in 32-bit sums; each must be refused, not walked back onto or into.
+    auto hostile = [](const char* id, std::uint32_t size) {
+        std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        bytes.insert(bytes.end(), id, id + 4);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(size >> (8 * i)));
+        return bytes;
+    };
+    const struct {
+        std::vector<unsigned char> bytes;
+        const char* error;
+    } cases[] = {
+        {hostile("junk", 0xFFFFFFF8u), "the 'junk' chunk of 4294967288 bytes runs past the end of the file"},
+        {hostile("junk", 0xFFFFFFFFu), "the 'junk' chunk of 4294967295 bytes runs past the end of the file"},
+        {hostile("fmt ", 0xFFFFFFF8u), "the 'fmt ' chunk of 4294967288 bytes runs past the end of the file"},
+        {hostile("fmt ", 0xFFFFFFFFu), "the 'fmt ' chunk of 4294967295 bytes runs past the end of the file"},
+        {hostile("\x01\xff\n ", 0x80000000u), "the '??? ' chunk of 2147483648 bytes runs past the end of the file"},
+        {hostile("LIST", 1), "the 'LIST' chunk of 1 bytes runs past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(c.bytes);
+        std::string error;
+        EXPECT_EQ(WavReader::Open(path, error), nullptr) << c.error;
+        EXPECT_EQ(error, path + ": " + c.error);
+    }
+}
+
+TEST_F(WavFile, AShortDataChunkReadsToItsLastWholeFrameAndSaysHowManyItHolds)
+{
+    // The data chunk claims 0xFFFFFFF8 bytes (as a writer that never finished leaves
+    // it); the file holds two 16-bit stereo frames and one byte more.
+    std::vector<unsigned char> bytes = Header(1, 2, 44100, 16, 0xFFFFFFF8u);
+    bytes.insert(bytes.end(), {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20, 0x00, 0xE0, 0x7F});
+    WriteBytes(bytes);
+    std::string error;
+    std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Info().frames, 2);  // 9 bytes of 4-byte frames
+    std::vector<float> samples(8);
+    ASSERT_EQ(reader->Read(samples.data(), 4), 2);
+    samples.resize(4);
+    // 16384, -16384, 8192, -8192 of 32768
+    EXPECT_EQ(samples, (std::vector<float>{0.5f, -0.5f, 0.25f, -0.25f}));
+    EXPECT_EQ(reader->Read(samples.data(), 4), 0);
+}
+
+TEST_F(WavFile, SkipsAChunkLargerThanTwoGibibytes)
+{
+    // A 3 GiB chunk before the format and the data: the offsets past it need 64 bits
+    // (a 32-bit long turns 0xC0000000 negative). The chunk is a hole in a sparse file.
+    const std::uint32_t junkSize = 0xC0000000u;
+    std::vector<unsigned char> head = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E',
+                                       'j', 'u', 'n', 'k', 0x00, 0x00, 0x00, 0xC0};
+    WriteBytes(head);
+    fs::resize_file(path, head.size() + junkSize);
+    std::vector<unsigned char> tail = Header(3, 1, 8000, 32, 4);
+    tail.erase(tail.begin(), tail.begin() + 12);  // the chunks without the RIFF header
+    const float sample = -0.75f;
+    const auto* raw = reinterpret_cast<const unsigned char*>(&sample);
+    tail.insert(tail.end(), raw, raw + sizeof sample);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+    }
+    ASSERT_EQ(fs::file_size(path), std::uintmax_t(head.size()) + junkSize + tail.size());
+    int rate = 0;
+    EXPECT_EQ(ReadAll(nullptr, &rate), std::vector<float>{-0.75f});
+    EXPECT_EQ(rate, 8000);
+}
+
 } // namespace

@@ -143,6 +143,9 @@ TEST(RegistryText, RefusesMalformedTextAndLeavesTheTargetAlone)
         {"no type", header + "[HKEY_CURRENT_USER\\A]\n@=\"x\"\n"},
         {"unquoted data", header + "[HKEY_CURRENT_USER\\A]\n@=sz:x\n"},
         {"a value named twice", header + "[HKEY_CURRENT_USER\\A]\n\"v\"=sz:\"1\"\n\"V\"=sz:\"2\"\n"},
+        {"a value named twice in two sections of one key",
+         header + "[HKEY_CURRENT_USER\\A]\n\"v\"=sz:\"1\"\n[HKEY_CURRENT_USER\\B]\n[hkey_current_user\\a]\n\"V\"=sz:\"2\"\n"},
+        {"the default value twice", header + "[HKEY_CURRENT_USER\\A]\n@=sz:\"1\"\n\"x\"=sz:\"\"\n@=dword:\"2\"\n"},
         {"an empty quoted value name", header + "[HKEY_CURRENT_USER\\A]\n\"\"=sz:\"1\"\n"},
         {"a stray line", header + "[HKEY_CURRENT_USER\\A]\nhello\n"},
     };
