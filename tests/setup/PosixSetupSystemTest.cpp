@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -182,9 +184,24 @@ TEST_F(PosixSetupSystemTest, RunsTheProgramOnTheUnquotedPathAndWaitsForIt)
     EXPECT_EQ("", errors.str());
 }
 
+// Whether posix_spawn here reports a program that does not exist. Under a user-mode
+// emulator (qemu-i386 for the 32-bit build) it starts the child before the program
+// is looked for, and reports success.
+bool SpawnReportsMissingPrograms(const std::string& missing)
+{
+    char* argv[] = {const_cast<char*>(missing.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, missing.c_str(), nullptr, nullptr, argv, environ) != 0) return true;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return false;
+}
+
 TEST_F(PosixSetupSystemTest, TellsTheUserWhenTheRegistrationToolCannotBeStarted)
 {
     const std::string program = folder + "/missing-tool";
+    if (!SpawnReportsMissingPrograms(program))
+        GTEST_SKIP() << "posix_spawn reports success for a missing program here (a user-mode emulator)";
 
     system.StartProgram(program.c_str(), "\"/opt/libBrivo.so\"", SetupUi::ShowNormally);
 
