@@ -8,8 +8,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 
 # SSE2 arithmetic, as the 64-bit flavours compute (see i686-float.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/i686-float.cmake)
-string(APPEND CMAKE_C_FLAGS_INIT " ${BRIVO_I686_FLOAT_FLAGS}")
-string(APPEND CMAKE_CXX_FLAGS_INIT " ${BRIVO_I686_FLOAT_FLAGS}")
+# CMake reads a toolchain file more than once: append the flags only once.
+if(NOT CMAKE_CXX_FLAGS_INIT MATCHES "-mfpmath=sse")
+  string(APPEND CMAKE_C_FLAGS_INIT " ${BRIVO_I686_FLOAT_FLAGS}")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " ${BRIVO_I686_FLOAT_FLAGS}")
+endif()
 
 # Libraries export their stdcall entry points under plain names from a .def file
 # (platform/win32/Brivo.def); the linker resolves each to its Name@N symbol, and
