@@ -2,6 +2,8 @@
 // the host, the panel's edits, and the change points and evaluation for rendering.
 #include "automation/ParamAutomation.h"
 
+#include "automation/SampleGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -369,8 +371,7 @@ HRESULT ParamAutomation::CollectChangePoints(LONGLONG start, LONGLONG end, std::
 HRESULT ParamAutomation::UpdateAtSample(LONGLONG position)
 {
     const LONG rate = sampleRate.load();
-    const double h = static_cast<double>(rate) / unitsPerSecond;
-    const REFERENCE_TIME t = TruncToInteger(static_cast<double>(position) / h + 0.5);
+    const REFERENCE_TIME t = SampleGrid(rate).TimeAt(position);
     for (DWORD i = 0; i < paramCount; ++i) {
         const HRESULT hr = envelopes[i].UpdateAt(t, rate);
         if (FAILED(hr)) return hr;

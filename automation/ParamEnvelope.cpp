@@ -1,6 +1,8 @@
 // The automation envelope of one parameter.
 #include "automation/ParamEnvelope.h"
 
+#include "automation/SampleGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,22 +34,13 @@ double Span(REFERENCE_TIME from, REFERENCE_TIME to)
     return static_cast<double>(static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from));
 }
 
-// Truncates toward zero, saturating at the ends of the 64-bit range (NaN gives 0).
-REFERENCE_TIME TruncateToTime(double time)
-{
-    if (std::isnan(time)) return 0;
-    if (time >= 9223372036854775808.0) return latestTime;
-    if (time <= -9223372036854775808.0) return earliestTime;
-    return static_cast<REFERENCE_TIME>(time);
-}
-
 // An instant moved down to the sample grid and back: trunc(trunc(t * h) / h + 0.5).
 // Without a usable rate there is no grid and the instant stays as it is.
 REFERENCE_TIME OnSampleGrid(REFERENCE_TIME time, double samplesPerUnit)
 {
     if (!(samplesPerUnit > 0.0) || !std::isfinite(samplesPerUnit)) return time;
-    const double samples = std::trunc(static_cast<double>(time) * samplesPerUnit);
-    return TruncateToTime(samples / samplesPerUnit + 0.5);
+    const SampleGrid grid = SampleGrid::OfSamplesPerUnit(samplesPerUnit);
+    return grid.TimeAt(grid.FramesBefore(time));
 }
 
 std::uint32_t Bits(float number)
@@ -397,7 +390,8 @@ HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, L
     if (!holdsSegments) return S_OK;
     const int count = static_cast<int>(segments.size());
     const double h = samplesPerUnit;
-    const auto toFrame = [h](REFERENCE_TIME t) { return TruncateToTime(static_cast<double>(t) * h + 0.5); };
+    const SampleGrid grid = SampleGrid::OfSamplesPerUnit(h);
+    const auto toFrame = [&grid](REFERENCE_TIME t) { return grid.FrameAt(t); };
     try {
         if (!(h > 0.0)) {
             // Without a positive rate the conversion need not grow with t: look at every segment.

@@ -1,9 +1,10 @@
 # brivo_add_test(<name> SOURCES <files...> [LIBS <targets...>])
 #
-# One GoogleTest program per call (GoogleMock only where LIBS names it). Natively every test case becomes a CTest test;
-# in the win64 flavour the whole program is one CTest test run under Wine (one
-# Wine process per program instead of one per case); in the win32 flavour the
-# program is only built, since 32-bit programs cannot run on the build machines.
+# One GoogleTest program per call (GoogleMock only where LIBS names it). Natively, and in the native32 flavour (under its
+# emulator), every test case becomes a CTest test; in the win64 flavour the whole
+# program is one CTest test run under Wine (one Wine process per program instead of
+# one per case); in the win32 flavour the program is only built, since 32-bit
+# programs cannot run on the build machines.
 if(BRIVO_BUILD_TESTS)
   if(CMAKE_CROSSCOMPILING)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -15,10 +16,47 @@ if(BRIVO_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
+# Cross builds run their tests through an emulator when the toolchain names one:
+# Windows programs under Wine, native 32-bit programs under QEMU (BRIVO_EMULATED).
 set(BRIVO_RUN_WINDOWS_TESTS OFF)
+set(BRIVO_EMULATED OFF)
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
-  set(BRIVO_RUN_WINDOWS_TESTS ON)
+  if(WIN32)
+    set(BRIVO_RUN_WINDOWS_TESTS ON)
+  else()
+    set(BRIVO_EMULATED ON)
+  endif()
 endif()
+
+# brivo_startable_program(<target>): lets other programs start the program <target>.
+# In an emulated build the kernel cannot start it, so the program is built as
+# <name>.i386 and <name> beside it is a script that starts it under the emulator.
+function(brivo_startable_program target)
+  if(NOT BRIVO_EMULATED)
+    return()
+  endif()
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}.i386)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  file(GENERATE OUTPUT $<TARGET_FILE_DIR:${target}>/${name}
+       CONTENT "#!/bin/sh\nexec ${emulator} \"$(dirname \"$0\")/${name}.i386\" \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set_target_properties(${target} PROPERTIES BRIVO_START_NAME ${name})
+endfunction()
+
+# brivo_program_path(<variable> <target>): a generator expression for the path that
+# starts the program <target>: its file, or its emulator script in an emulated build.
+function(brivo_program_path variable target)
+  get_target_property(name ${target} BRIVO_START_NAME)
+  if(name)
+    set(${variable} "$<TARGET_FILE_DIR:${target}>/${name}" PARENT_SCOPE)
+  else()
+    set(${variable} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # Under Wine every test program of this build shares one prefix. Two fixture tests bracket
 # the run: the first makes the prefix and starts Wine's server and services (so no test pays
@@ -50,7 +88,7 @@ function(brivo_add_test name)
   # Test code is most of the build's compile time and gains nothing from -O2; -O1 compiles
   # it about a third faster. The product code it tests keeps the build's own level.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
-  if(NOT CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING OR BRIVO_EMULATED)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
   elseif(BRIVO_RUN_WINDOWS_TESTS)

@@ -9,13 +9,24 @@
 #pragma GCC optimize("no-tree-slp-vectorize")
 #endif
 
+#include <cfloat>
 #include <cstdint>
 
-// On x86-64 with GCC or clang the vector forms are compiled for their own
+// On x86 with GCC or clang the vector forms are compiled for their own
 // instruction sets and chosen by what the processor offers; the shipped code
-// needs nothing beyond SSE2, which every x86-64 processor has.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// needs nothing beyond SSE2, which every x86-64 processor has. 32-bit builds get
+// them only with SSE2 arithmetic (cmake/i686-float.cmake), where every scalar
+// operation rounds at its own width as the vector lanes do. The AVX-512 form is
+// left to x86-64: the emulator that runs the 32-bit tests has no AVX-512, so no
+// test run could hold a 32-bit build of it against the law.
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__) && FLT_EVAL_METHOD == 0)) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define BRIVO_MIX_VECTORS 1
+#if defined(__x86_64__)
+#define BRIVO_MIX_AVX512 1
+#else
+#define BRIVO_MIX_AVX512 0
+#endif
 #include <immintrin.h>
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 warns about the deliberately undefined upper halves inside its own
@@ -138,6 +149,7 @@ __attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LON
         MixHeldAvxLoop<false>(src, dst, frames, w);
 }
 
+#if BRIVO_MIX_AVX512
 template <bool squaresAreFloats>
 __attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, float* dst, LONG frames,
                                                           const HeldWeights& w)
@@ -170,6 +182,7 @@ __attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* d
         MixHeldAvx512Loop<false>(src, dst, frames, w);
 }
 #endif
+#endif
 
 } // namespace
 
@@ -180,7 +193,9 @@ int AvailableHeldMixForms(HeldMixForm* forms)
 #if BRIVO_MIX_VECTORS
     forms[count++] = HeldMixForm{"sse2", MixHeldSse2};
     if (__builtin_cpu_supports("avx")) forms[count++] = HeldMixForm{"avx", MixHeldAvx};
+#if BRIVO_MIX_AVX512
     if (__builtin_cpu_supports("avx512f")) forms[count++] = HeldMixForm{"avx512", MixHeldAvx512};
+#endif
 #endif
     return count;
 }
@@ -190,7 +205,9 @@ void MixHeld(const float* src, float* dst, LONG frames, const HeldWeights& weigh
     if (frames <= 0) return;
 #if BRIVO_MIX_VECTORS
     if (SameOrApart(src, dst, frames)) {
+#if BRIVO_MIX_AVX512
         if (__builtin_cpu_supports("avx512f")) return MixHeldAvx512(src, dst, frames, weights);
+#endif
         if (__builtin_cpu_supports("avx")) return MixHeldAvx(src, dst, frames, weights);
         return MixHeldSse2(src, dst, frames, weights);
     }

@@ -19,7 +19,7 @@ logs=$out/logs
 # The asan stage compiles everything with clang, which is also the proof that clang builds
 # the project; the clang stage repeats that as a plain debug build and is left out of the
 # default run to keep it short (scripts/test.sh clang runs it).
-all_stages=(native asan tsan fuzz win64 host_parity win32 windows_binaries)
+all_stages=(native native32 asan tsan fuzz win64 host_parity win32 windows_binaries)
 
 # The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
 declare -A required_exports=(
@@ -84,6 +84,20 @@ stage_native() {
         run_tests native
     else
         fail "native build FAILED"
+    fi
+}
+
+# The native code as 32-bit programs with the win32 flavour's arithmetic (SSE2, see
+# cmake/native32.cmake), every test run under qemu-i386: the data model and the bits of
+# what ships, which cannot run here itself. Release, as the Windows flavours build; the
+# host program is left out (libsndfile has no 32-bit build here), and so are the
+# benchmarks and fuzzers. Programs that tests start are wrapped to run under qemu too.
+stage_native32() {
+    if configure_and_build native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/native32.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DBRIVO_BUILD_HOST=OFF; then
+        run_tests native32
+    else
+        fail "native32 build FAILED"
     fi
 }
 

@@ -150,7 +150,6 @@ struct REGFILTER2 {
         };
     };
 };
-static_assert(sizeof(REGFILTER2) == 8 + 2 * sizeof(void*), "REGFILTER2 has the published layout");
 
 enum {
     MERIT_PREFERRED = 0x800000,

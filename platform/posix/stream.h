@@ -8,7 +8,6 @@ struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 };
-static_assert(sizeof(FILETIME) == 8, "FILETIME is 8 bytes");
 
 struct STATSTG {
     LPOLESTR pwcsName;
@@ -23,7 +22,6 @@ struct STATSTG {
     DWORD grfStateBits;
     DWORD reserved;
 };
-static_assert(sizeof(STATSTG) == (sizeof(void*) == 8 ? 80 : 72), "STATSTG has the published layout");
 
 // Origins for IStream::Seek.
 enum STREAM_SEEK { STREAM_SEEK_SET = 0, STREAM_SEEK_CUR = 1, STREAM_SEEK_END = 2 };

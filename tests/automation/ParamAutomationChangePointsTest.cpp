@@ -169,4 +169,39 @@ TEST(ParamAutomationChangePointsTest, TheListIsSizedForWhatLandsInTheSpanNotForE
     EXPECT_LT(points.capacity(), 100u);
 }
 
+// Segments on whole seconds cut the stream on whole seconds' worth of frames, and
+// the frame there is evaluated at that very second, at both common rates.
+TEST(ParamAutomationChangePointsTest, WholeSecondBoundariesLandOnTheirOwnFrameAndAreEvaluatedThere)
+{
+    for (const LONG rate : {44100, 48000}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        FakeAutomationOwner owner;
+        ParamAutomation* automation = owner.Automation();
+        automation->SetSampleRate(rate);
+        // GainL jumps to display 2k at k seconds, k = 1, 2, 3, and holds until k + 1.
+        for (LONGLONG k = 1; k <= 3; ++k) {
+            MP_ENVELOPE_SEGMENT segment{k * second, (k + 1) * second, 2.0f * k, 2.0f * k, MP_CURVE_JUMP, 0};
+            ASSERT_EQ(S_OK, automation->AddEnvelope(2, 1, &segment));  // GainL
+        }
+
+        std::vector<LONGLONG> boundaries;
+        bool holdsSegments = false;
+        ASSERT_EQ(S_OK, automation->Envelope(2)->AppendBoundaries(rate / 10000000.0, 0, 5 * rate, boundaries,
+                                                                  holdsSegments));
+        std::sort(boundaries.begin(), boundaries.end());
+        const LONGLONG r = rate;
+        EXPECT_EQ((std::vector<LONGLONG>{r, 2 * r, 2 * r, 3 * r, 3 * r, 4 * r}), boundaries);
+
+        for (LONGLONG k = 2; k <= 3; ++k) {
+            float display = 0.0f;
+            ASSERT_EQ(S_OK, automation->UpdateAtSample(k * rate - 1));
+            ASSERT_EQ(S_OK, automation->GetParam(2, &display));
+            EXPECT_EQ(2.0f * (k - 1), display) << "the frame before " << k << " s";
+            ASSERT_EQ(S_OK, automation->UpdateAtSample(k * rate));
+            ASSERT_EQ(S_OK, automation->GetParam(2, &display));
+            EXPECT_EQ(2.0f * k, display) << "the frame at " << k << " s";
+        }
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/CrossFeedLaw.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"
+#include "support/LawVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,48 @@ TEST(CrossFeedProcessorExactnessTest, ProcessMatchesThePlainLawBitForBitForHeldA
                 ASSERT_EQ(S_OK, processor.Process(c.position, &input, &output));
                 EXPECT_EQ(0, std::memcmp(expected.Buffer(), target.Buffer(), static_cast<std::size_t>(size)));
             }
+        }
+    }
+}
+
+// The law written out for the tests, and Process, against bits computed outside the
+// build: the frame-by-frame reference must not share a fault with the build it checks.
+TEST(CrossFeedProcessorExactnessTest, TheLawAndProcessGiveTheBitsComputedOutsideTheBuildForHardFrames)
+{
+    constexpr LONG frames = 5;
+    for (int v = 0; v < lawVectorCount; ++v) {
+        const LawVector& vector = lawVectors[v];
+        SCOPED_TRACE(testing::Message() << "row " << v << ": " << vector.what);
+        FakeAutomationOwner owner;
+        ParamAutomation* automation = owner.Automation();
+        CrossFeedProcessor processor(nullptr);
+        processor.SetParamSource(automation);
+        *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
+        *processor.OutputFormat() = *processor.InputFormat();
+        ASSERT_EQ(S_OK, automation->SetParam(paramEnabled, 0.0f));
+        const DWORD settings[] = {paramGainL, paramGainR, paramPanL, paramPanR};
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(S_OK, automation->SetParam(settings[i], FloatOfBits(vector.displays[i])));
+        ASSERT_EQ(S_OK, automation->UpdateAtSample(0));
+        const LawState law = LawStateOf(automation);
+        ASSERT_EQ(vector.weights[0], BitsOfFloat(law.gL));
+        ASSERT_EQ(vector.weights[1], BitsOfFloat(law.gR));
+        ASSERT_EQ(vector.weights[2], BitsOfFloat(law.sL));
+        ASSERT_EQ(vector.weights[3], BitsOfFloat(law.sR));
+
+        float byLaw[2];
+        const float frame[2] = {FloatOfBits(vector.frame[0]), FloatOfBits(vector.frame[1])};
+        ApplyCrossFeedLaw(frame, byLaw, 1, law);
+        EXPECT_EQ(vector.output[0], BitsOfFloat(byLaw[0]));
+        EXPECT_EQ(vector.output[1], BitsOfFloat(byLaw[1]));
+
+        FakeMediaSample sample(frames * stereoBlock);
+        float* audio = reinterpret_cast<float*>(sample.Buffer());
+        for (LONG k = 0; k < frames; ++k) std::memcpy(audio + 2 * k, frame, sizeof frame);
+        SampleWindow window{frames, 0, &sample, FALSE};
+        ASSERT_EQ(S_OK, processor.Process(0, &window, &window));
+        for (LONG k = 0; k < frames; ++k) {
+            EXPECT_EQ(vector.output[0], BitsOfFloat(audio[2 * k])) << "frame " << k;
+            EXPECT_EQ(vector.output[1], BitsOfFloat(audio[2 * k + 1])) << "frame " << k;
         }
     }
 }

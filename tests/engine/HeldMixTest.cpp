@@ -3,6 +3,7 @@
 #include "engine/HeldMix.h"
 
 #include "support/CrossFeedLaw.h"
+#include "support/LawVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,36 @@ TEST(HeldMixTest, EveryFormMatchesTheLawBitForBitOverWeightsLengthsAndOffsets)
                     forms[f].mix(audio.data(), reinterpret_cast<float*>(apart.data() + offset), frames, held);
                     EXPECT_EQ(0, std::memcmp(expected.data(), apart.data(), expected.size()));
                 }
+            }
+        }
+    }
+}
+
+// Five copies of each frame: the vector forms' groups and their plain tail.
+TEST(HeldMixTest, EveryFormGivesTheBitsComputedOutsideTheBuildForHardFrames)
+{
+    constexpr LONG frames = 5;
+    HeldMixForm forms[4];
+    const int formCount = AvailableHeldMixForms(forms);
+    for (int f = 0; f < formCount; ++f) {
+        for (int v = 0; v < lawVectorCount; ++v) {
+            const LawVector& vector = lawVectors[v];
+            SCOPED_TRACE(testing::Message() << forms[f].name << ", row " << v << ": " << vector.what);
+            const HeldWeights held = HeldWeights::Of(FloatOfBits(vector.weights[0]), FloatOfBits(vector.weights[1]),
+                                                     FloatOfBits(vector.weights[2]), FloatOfBits(vector.weights[3]));
+            std::vector<float> source(2 * frames), inPlace(2 * frames), apart(2 * frames);
+            for (LONG k = 0; k < frames; ++k) {
+                source[2 * k] = FloatOfBits(vector.frame[0]);
+                source[2 * k + 1] = FloatOfBits(vector.frame[1]);
+            }
+            inPlace = source;
+            forms[f].mix(inPlace.data(), inPlace.data(), frames, held);
+            forms[f].mix(source.data(), apart.data(), frames, held);
+            for (LONG k = 0; k < frames; ++k) {
+                EXPECT_EQ(vector.output[0], BitsOfFloat(inPlace[2 * k])) << "frame " << k;
+                EXPECT_EQ(vector.output[1], BitsOfFloat(inPlace[2 * k + 1])) << "frame " << k;
+                EXPECT_EQ(vector.output[0], BitsOfFloat(apart[2 * k])) << "frame " << k;
+                EXPECT_EQ(vector.output[1], BitsOfFloat(apart[2 * k + 1])) << "frame " << k;
             }
         }
     }

@@ -10,7 +10,9 @@
 #include <csignal>
 
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -218,9 +220,24 @@ TEST_F(PosixSetupSystemTest, RunsTheProgramOnTheUnquotedPathWaitsForItAndGivesIt
     EXPECT_EQ(128u + SIGSEGV, exitCode);
 }
 
+// Whether posix_spawn here reports a program that does not exist. Under a user-mode
+// emulator (qemu-i386 for the 32-bit build) it starts the child before the program
+// is looked for, and reports success.
+bool SpawnReportsMissingPrograms(const std::string& missing)
+{
+    char* argv[] = {const_cast<char*>(missing.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, missing.c_str(), nullptr, nullptr, argv, environ) != 0) return true;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return false;
+}
+
 TEST_F(PosixSetupSystemTest, SaysWhyTheRegistrationToolCannotBeStarted)
 {
     const std::string program = folder + "/missing-tool";
+    if (!SpawnReportsMissingPrograms(program))
+        GTEST_SKIP() << "posix_spawn reports success for a missing program here (a user-mode emulator)";
     std::uint32_t exitCode = 0;
     std::string why;
 

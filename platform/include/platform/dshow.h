@@ -25,4 +25,11 @@ static_assert(sizeof(AM_MEDIA_TYPE) == (sizeof(void*) == 8 ? 88 : 72), "AM_MEDIA
 static_assert(sizeof(ALLOCATOR_PROPERTIES) == 16, "ALLOCATOR_PROPERTIES is 16 bytes");
 static_assert(sizeof(PIN_INFO) == (sizeof(void*) == 8 ? 272 : 264), "PIN_INFO has the published layout");
 static_assert(sizeof(FILTER_INFO) == 256 + sizeof(void*), "FILTER_INFO has the published layout");
-static_assert(sizeof(Quality) == 24, "Quality is 24 bytes");
+static_assert(sizeof(Quality) == 24 && offsetof(Quality, Late) == 8, "Quality has the published layout");
+static_assert(sizeof(CAUUID) == 2 * sizeof(void*), "CAUUID has the published layout");
+static_assert(sizeof(REGPINTYPES) == 2 * sizeof(void*), "REGPINTYPES has the published layout");
+static_assert(sizeof(REGPINMEDIUM) == 24, "REGPINMEDIUM is 24 bytes");
+static_assert(sizeof(REGFILTERPINS) == (sizeof(void*) == 8 ? 56 : 36), "REGFILTERPINS has the published layout");
+static_assert(sizeof(REGFILTERPINS2) == (sizeof(void*) == 8 ? 48 : 28), "REGFILTERPINS2 has the published layout");
+static_assert(sizeof(REGFILTER2) == 8 + 2 * sizeof(void*), "REGFILTER2 has the published layout");
+static_assert(sizeof(REGFILTER) == 16 + sizeof(void*), "REGFILTER has the published layout");
