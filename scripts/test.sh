@@ -162,7 +162,18 @@ stage_tsan() {
 
 # A bounded run of each fuzz target of the asan build (BRIVO_FUZZ_SECONDS each, 15 by
 # default), starting from its seed corpus in fuzz/corpus. New inputs go to out/fuzz, never
-# into the repository; a crash input is kept there too. scripts/fuzz.sh runs them for longer.
+# into the repository; a crash input is kept there too. Each fuzzer runs on one core, so
+# BRIVO_JOBS of them run side by side. scripts/fuzz.sh runs them for longer.
+fuzz_one() {
+    local target=$1 seconds=$2 name
+    name=$(basename "$target")
+    mkdir -p "$out/fuzz/$name"
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$out/fuzz/$name-" "$out/fuzz/$name" "$root/fuzz/corpus/$name" \
+        >"$logs/fuzz-$name.log" 2>&1
+    echo $? >"$logs/fuzz-$name.status"
+}
+
 stage_fuzz() {
     sanitizer_options
     local seconds=${BRIVO_FUZZ_SECONDS:-15} target name bad=0 runs=() executions
@@ -172,15 +183,23 @@ stage_fuzz() {
         return
     fi
     for target in "${targets[@]}"; do
+        while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do
+            wait -n || true
+        done
+        say "fuzz: $(basename "$target") for $seconds s"
+        rm -f "$logs/fuzz-$(basename "$target").status"
+        fuzz_one "$target" "$seconds" &
+    done
+    wait
+    for target in "${targets[@]}"; do
         name=$(basename "$target")
-        mkdir -p "$out/fuzz/$name"
-        say "fuzz: $name for $seconds s"
-        if logged "fuzz-$name" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$out/fuzz/$name-" "$out/fuzz/$name" "$root/fuzz/corpus/$name"; then
+        if [[ $(cat "$logs/fuzz-$name.status" 2>/dev/null) == 0 ]]; then
             executions=$(grep -oE 'Done [0-9]+ runs' "$logs/fuzz-$name.log" | grep -oE '[0-9]+')
             echo "-- $name: ${executions:-?} executions"
             runs+=("$name ${executions:-?}")
         else
+            echo "-- failed: $name (log: $logs/fuzz-$name.log)"
+            tail -n 25 "$logs/fuzz-$name.log"
             bad=$((bad + 1))
         fi
     done
