@@ -3,46 +3,14 @@
 
 #include "filter/CrossFeedFilter.h"
 #include "platform/errors.h"
+#include "platform/library.h"
 
 #include <cstdio>
-
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
 
 namespace {
 
 typedef HRESULT(STDAPICALLTYPE* GetClassObjectFunction)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFunction)();
-
-#ifdef _WIN32
-void* OpenLibrary(const std::string& path, std::string& error)
-{
-    // The loader wants backslashes in a path.
-    std::string windowsPath = path;
-    for (char& c : windowsPath)
-        if (c == '/') c = '\\';
-    HMODULE module = LoadLibraryA(windowsPath.c_str());
-    if (module == nullptr) error = path + ": cannot load the library (error " + std::to_string(GetLastError()) + ")";
-    return reinterpret_cast<void*>(module);
-}
-void* FindEntry(void* library, const char* name)
-{
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
-#else
-void* OpenLibrary(const std::string& path, std::string& error)
-{
-    // A bare file name would send dlopen searching the library path; mean the file named.
-    const std::string named = path.find('/') == std::string::npos ? "./" + path : path;
-    void* handle = dlopen(named.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) error = path + ": cannot load the library (" + dlerror() + ")";
-    return handle;
-}
-void* FindEntry(void* library, const char* name) { return dlsym(library, name); }
-void CloseLibrary(void* library) { dlclose(library); }
-#endif
 
 std::string ComFailure(const char* what, HRESULT hr)
 {
@@ -59,7 +27,7 @@ std::string HresultText(HRESULT hr) { return ErrorWords(hr) + ", " + ErrorCode(h
 PluginLoader::~PluginLoader()
 {
     if (library == nullptr) return;
-    auto canUnload = reinterpret_cast<CanUnloadNowFunction>(FindEntry(library, "DllCanUnloadNow"));
+    auto canUnload = reinterpret_cast<CanUnloadNowFunction>(FindLibraryEntry(library, "DllCanUnloadNow"));
     // A library that still holds objects stays loaded rather than pull code from under them.
     if (canUnload == nullptr || canUnload() == S_OK) CloseLibrary(library);
 }
@@ -86,7 +54,7 @@ HRESULT PluginLoader::CreateFromLibrary(const std::string& path, IBaseFilter** f
     }
     library = OpenLibrary(path, error);
     if (library == nullptr) return E_FAIL;
-    auto getClassObject = reinterpret_cast<GetClassObjectFunction>(FindEntry(library, "DllGetClassObject"));
+    auto getClassObject = reinterpret_cast<GetClassObjectFunction>(FindLibraryEntry(library, "DllGetClassObject"));
     if (getClassObject == nullptr) {
         error = path + ": the library has no DllGetClassObject entry point";
         return E_FAIL;

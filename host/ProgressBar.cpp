@@ -1,22 +1,9 @@
 // The host's progress bar.
 #include "host/ProgressBar.h"
 
+#include "platform/files.h"
+
 #include <string>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-bool IsTerminal(std::FILE* stream)
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
 
 ProgressBar::ProgressBar(std::FILE* stream, std::int64_t totalFrames, int sampleRate)
     : stream(stream), total(totalFrames), rate(sampleRate),

@@ -26,6 +26,3 @@ private:
     bool shown;
     int lastPercent = -1;
 };
-
-// Whether stream writes to a terminal.
-bool IsTerminal(std::FILE* stream);

@@ -56,6 +56,8 @@ void InstallHandlers()
 
 } // namespace
 
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
 bool FlushFileToDisk(const std::string& path, std::string& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,4 +1,4 @@
-// Output files on Windows: FlushFileBuffers, and a console control handler. Windows
+// Files on Windows: the console test, FlushFileBuffers, and a console control handler. Windows
 // cannot delete a file that the program still has open, so the handler asks the
 // program to wind up (InterruptRequested), waits a moment for it to remove its
 // temporary files, removes what is left, and lets the default handler end the process.
@@ -6,6 +6,9 @@
 #include "platform/com.h"
 
 #include <atomic>
+#include <cstdio>
+
+#include <io.h>
 #include <cstring>
 #include <mutex>
 
@@ -51,6 +54,8 @@ std::string SystemMessage(DWORD code)
 }
 
 } // namespace
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 bool FlushFileToDisk(const std::string& path, std::string& error)
 {

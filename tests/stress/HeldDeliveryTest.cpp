@@ -42,6 +42,14 @@ private:
     std::thread thread;
 };
 
+// Gives back what a call handed out, once the call (the second argument) has run.
+template <typename T>
+HRESULT Released(T*& object, HRESULT result)
+{
+    if (object != nullptr) object->Release();
+    return result;
+}
+
 // A running chain whose sink has been paused first, as the graph pauses a renderer,
 // and a streaming thread whose sample the sink now holds.
 class HeldDeliveryTest : public StreamingTest {
@@ -101,20 +109,19 @@ TEST_F(HeldDeliveryTest, StateChangesQueriesAndSettingsReturnWhileDownstreamHold
     const Case cases[] = {
         {"Pause from running", [&] { return filter->Pause(); }, S_OK},
         {"GetState", [&] { FILTER_STATE state = State_Stopped; return filter->GetState(0, &state); }, S_OK},
-        {"FindPin", [&] { IPin* pin = nullptr; HRESULT hr = filter->FindPin(PLATFORM_WIDE("Input"), &pin);
-                          if (pin != nullptr) pin->Release(); return hr; }, S_OK},
-        {"EnumPins", [&] { IEnumPins* pins = nullptr; HRESULT hr = filter->EnumPins(&pins);
-                           if (pins != nullptr) pins->Release(); return hr; }, S_OK},
-        {"QueryFilterInfo", [&] { FILTER_INFO info = {}; HRESULT hr = filter->QueryFilterInfo(&info);
-                                  if (info.pGraph != nullptr) info.pGraph->Release(); return hr; }, S_OK},
-        {"GetSyncSource", [&] { IReferenceClock* clock = nullptr; HRESULT hr = filter->GetSyncSource(&clock);
-                                if (clock != nullptr) clock->Release(); return hr; }, S_OK},
+        {"FindPin", [&] { IPin* pin = nullptr; return Released(pin, filter->FindPin(PLATFORM_WIDE("Input"), &pin)); },
+         S_OK},
+        {"EnumPins", [&] { IEnumPins* pins = nullptr; return Released(pins, filter->EnumPins(&pins)); }, S_OK},
+        {"QueryFilterInfo", [&] { FILTER_INFO info = {}; return Released(info.pGraph, filter->QueryFilterInfo(&info)); },
+         S_OK},
+        {"GetSyncSource", [&] { IReferenceClock* clock = nullptr; return Released(clock, filter->GetSyncSource(&clock)); },
+         S_OK},
         {"input ConnectionMediaType", [&] { AM_MEDIA_TYPE type = {}; HRESULT hr = input->ConnectionMediaType(&type);
                                             MediaTypeRecord::ClearContents(type); return hr; }, S_OK},
         {"output ConnectionMediaType", [&] { AM_MEDIA_TYPE type = {}; HRESULT hr = output->ConnectionMediaType(&type);
                                              MediaTypeRecord::ClearContents(type); return hr; }, S_OK},
-        {"output EnumMediaTypes", [&] { IEnumMediaTypes* types = nullptr; HRESULT hr = output->EnumMediaTypes(&types);
-                                        if (types != nullptr) types->Release(); return hr; }, S_OK},
+        {"output EnumMediaTypes",
+         [&] { IEnumMediaTypes* types = nullptr; return Released(types, output->EnumMediaTypes(&types)); }, S_OK},
         {"input QueryAccept", [&] { return input->QueryAccept(&stereo); }, S_OK},
         {"output QueryAccept", [&] { return output->QueryAccept(&stereo); }, S_OK},
         {"IPersistStream Save", [&] { return persist->Save(&saved, TRUE); }, S_OK},

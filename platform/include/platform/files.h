@@ -1,9 +1,13 @@
-// Output files: flushing one to disk, and removing temporary files when the user
+// Files and streams: whether a stream is a terminal, flushing a file to disk, and removing temporary files when the user
 // interrupts the program (Ctrl+C, SIGTERM and SIGHUP natively; the console control
 // events on Windows). The system's own services on each platform.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+// True when stream is a terminal (a console on Windows), where progress may be drawn.
+bool IsTerminal(std::FILE* stream);
 
 // Writes the file's data and size through to the disk; false with the system's reason in
 // error when that fails.
