@@ -14,7 +14,6 @@
 namespace {
 
 constexpr DWORD allParams = 0xFFFFFFFF;
-constexpr double unitsPerSecond = 10000000.0;
 
 // Truncates toward zero like the integer conversion does, but saturates instead
 // of overflowing and maps a NaN to 0, so that no sample rate or time stamp can
@@ -328,7 +327,7 @@ void ParamAutomation::SetSampleRate(LONG rate)
 
 double ParamAutomation::SamplesPerUnit() const
 {
-    return static_cast<double>(sampleRate.load()) / unitsPerSecond;
+    return static_cast<double>(sampleRate.load()) / static_cast<double>(unitsPerSecond);
 }
 
 HRESULT ParamAutomation::CollectChangePoints(LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points)
@@ -336,8 +335,8 @@ HRESULT ParamAutomation::CollectChangePoints(LONGLONG start, LONGLONG end, std::
     const LONG rate = sampleRate.load();
     // Below 50 samples per second 20 ms is less than one frame; one frame is the
     // smallest step that still moves forward.
-    const LONGLONG step = std::max<LONGLONG>(1, TruncToInteger(rate * updateInterval));
-    const double h = static_cast<double>(rate) / unitsPerSecond;
+    const LONGLONG step = std::max<LONGLONG>(1, TruncToInteger(rate * updateSeconds));
+    const double h = static_cast<double>(rate) / static_cast<double>(unitsPerSecond);
 
     // Each envelope is read once, under its own lock, for its boundaries in the span.
     const std::size_t given = points.size();

@@ -22,6 +22,12 @@ class ParamAutomation : public IMediaParams,
                         public ISetParamUiCallback,
                         public IParamUiCallback {
 public:
+    // While any envelope holds a segment, buffers are cut at least every updateSeconds.
+    // Below lowestRate frames a second that step would be shorter than one frame, so
+    // the filter and the host refuse such rates.
+    static constexpr double updateSeconds = 0.02;
+    static constexpr DWORD lowestRate = 50;
+
     // IUnknown. Any thread.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -98,7 +104,6 @@ private:
     CRITICAL_SECTION callbackLock;
     LONG referenceCount = 0;
     ParamEnvelope envelopes[paramSlotCount];
-    double updateInterval = 0.02;  // seconds between the periodic change points
     std::atomic<LONG> sampleRate{44100};  // set under the filter lock, read by host threads too
 };
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double unitsPerSecond = 10000000.0;
 constexpr double pi = 3.14159265358979323846;
 constexpr REFERENCE_TIME earliestTime = std::numeric_limits<REFERENCE_TIME>::min();
 constexpr REFERENCE_TIME latestTime = std::numeric_limits<REFERENCE_TIME>::max();
@@ -483,7 +482,7 @@ void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, const Seg
         return;
     }
 
-    const double x = (Span(segment.rtStart, t) / unitsPerSecond) / seconds;
+    const double x = (Span(segment.rtStart, t) / static_cast<double>(unitsPerSecond)) / seconds;
     const double samples = sampleRate * seconds;
     // Without a positive sample rate there is no per-sample step to describe.
     const bool perSample = samples > 0.0;
@@ -515,7 +514,7 @@ const ParamEnvelope::SegmentShape& ParamEnvelope::ShapeOf(int index)
         shape.index = index;
         shape.y0 = DisplayToInternal(descriptor, segment.valStart);
         shape.y1 = DisplayToInternal(descriptor, segment.valEnd);
-        shape.seconds = Span(segment.rtStart, segment.rtEnd) / unitsPerSecond;
+        shape.seconds = Span(segment.rtStart, segment.rtEnd) / static_cast<double>(unitsPerSecond);
     }
     return shape;
 }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr LONGLONG unitsPerSecond = 10000000;
 constexpr LONGLONG earliest = std::numeric_limits<LONGLONG>::min();
 constexpr LONGLONG latest = std::numeric_limits<LONGLONG>::max();
 

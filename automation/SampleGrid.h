@@ -3,6 +3,9 @@
 
 #include "platform/medparam.h"
 
+// Reference time counts 100-nanosecond units: this many make a second.
+constexpr LONGLONG unitsPerSecond = 10000000;
+
 // The sample grid of one sample rate. With h = rate / 10,000,000 samples per unit,
 // an instant t falls on frame trunc(t·h + 0.5) and frame n begins at instant
 // trunc(n / h + 0.5), both truncated toward zero. For a whole-number rate these are

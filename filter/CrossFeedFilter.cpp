@@ -13,10 +13,6 @@ const CLSID CLSID_CrossFeedFilter = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x
 
 namespace {
 
-// The automation cuts buffers every 20 ms; below 50 frames per second that step is
-// shorter than one frame.
-constexpr DWORD lowestRate = 50;
-
 WCHAR inputPinName[] = PLATFORM_WIDE("Input");
 WCHAR outputPinName[] = PLATFORM_WIDE("Output");
 
@@ -236,7 +232,7 @@ HRESULT CrossFeedFilter::CheckPinType(PIN_DIRECTION direction, const AM_MEDIA_TY
     // Rendering counts frames by the block alignment and the processor reads two
     // packed samples per frame, so any other alignment would misread the buffer.
     if (format.nBlockAlign != format.nChannels * format.wBitsPerSample / 8) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (format.nSamplesPerSec < lowestRate) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (format.nSamplesPerSec < ParamAutomation::lowestRate) return VFW_E_TYPE_NOT_ACCEPTED;
     return direction == PINDIR_INPUT ? CheckInputFormat(&format) : CheckOutputFormat(&format);
 }
 

@@ -3,6 +3,7 @@
 #include "filter/SampleRenderer.h"
 
 #include "automation/ParamAutomation.h"
+#include "automation/SampleGrid.h"
 #include "platform/hostext.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr LONGLONG unitsPerSecond = 10000000;
 
 // start × rate / 10,000,000, truncated toward zero. Split into whole seconds and the
 // rest so that the product cannot overflow for any time a stream can reach; both

@@ -3,6 +3,8 @@
 
 #include "host/PluginLoader.h"
 
+#include "automation/SampleGrid.h"
+
 RenderGraph::RenderGraph(IBaseFilter* plugin) : plugin(plugin) { plugin->AddRef(); }
 
 RenderGraph::~RenderGraph()
@@ -90,8 +92,8 @@ bool RenderGraph::Start(std::string& error)
 bool RenderGraph::Send(const float* frames, LONG frameCount, std::string& error)
 {
     // Frame n starts at n / rate seconds, rounded to the nearest 100 ns unit.
-    const REFERENCE_TIME start = (framesSent * 10000000 + rate / 2) / rate;
-    const REFERENCE_TIME stop = ((framesSent + frameCount) * 10000000 + rate / 2) / rate;
+    const REFERENCE_TIME start = (framesSent * unitsPerSecond + rate / 2) / rate;
+    const REFERENCE_TIME stop = ((framesSent + frameCount) * unitsPerSecond + rate / 2) / rate;
     const HRESULT hr = source->Deliver(frames, frameCount, start, stop, framesSent == 0);
     framesSent += frameCount;
     if (hr != S_OK) {

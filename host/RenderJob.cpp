@@ -9,6 +9,8 @@
 #include "host/RenderGraph.h"
 #include "host/SignalStats.h"
 #include "host/TestSignal.h"
+
+#include "automation/ParamAutomation.h"
 #include "platform/files.h"
 
 #include <chrono>
@@ -19,8 +21,6 @@ namespace {
 
 // An automation file larger than this is not one.
 constexpr std::size_t largestAutomationFile = 16 << 20;
-// The filter's automation steps are 20 ms: below 50 frames a second there is not one frame a step.
-constexpr int lowestRate = 50;
 
 // Interface pointers the run needs of the plug-in, released together.
 struct PluginInterfaces {
@@ -126,7 +126,7 @@ private:
                     " channels; Corvane takes mono or stereo audio";
             return false;
         }
-        if (info.sampleRate < lowestRate) {
+        if (info.sampleRate < static_cast<int>(ParamAutomation::lowestRate)) {
             error = inputName + ": a sample rate of " + std::to_string(info.sampleRate) + " Hz is too low";
             return false;
         }
