@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char hostKeyPrefix[] = "CakewalkPlugIns\\";
-constexpr HRESULT fileNotFound = static_cast<HRESULT>(0x80070002u);
 
 HRESULT FromWin32(LONG code) { return static_cast<HRESULT>(0x80070000u | (static_cast<DWORD>(code) & 0xFFFFu)); }
 
@@ -95,7 +94,7 @@ HRESULT RegisterFilters(BOOL registering, CreateInstanceFunction create)
         if (row.registration == nullptr) continue;
         hr = mapper2 != nullptr ? RegisterWithMapper2(mapper2, *row.registration, registering)
                                 : RegisterFilterWithMapper(row.registration, mapper, registering);
-        if (hr == fileNotFound) hr = S_OK;  // nothing was there to remove
+        if (hr == FileNotFoundResult) hr = S_OK;  // nothing was there to remove
         if (FAILED(hr)) break;
     }
     if (mapper2 != nullptr) mapper2->Release();
