@@ -78,7 +78,7 @@ struct ProcessorFixture {
         processor.SetParamSource(owner.Automation());
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
-        owner.Automation()->SetParam(paramEnabled, 0.0f);
+        owner.Automation()->SetParam(paramBypass, 0.0f);
     }
 
     // Linear ramps on the four weights over two seconds, evaluated half-way, where

@@ -24,7 +24,7 @@ struct Travel {
     DWORD index;
     float low, high;
 };
-const Travel travels[] = {{paramEnabled, 0.0f, 0.25f}, {paramGainR, 9.0f, 11.0f}, {paramGainL, 11.0f, 9.0f},
+const Travel travels[] = {{paramBypass, 0.0f, 0.25f}, {paramGainR, 9.0f, 11.0f}, {paramGainL, 11.0f, 9.0f},
                           {paramPanR, 35.0f, 45.0f},   {paramPanL, 5.0f, 15.0f},  {paramXGain, 0.0f, 1.0f},
                           {paramXPan, 1.0f, 0.0f}};
 
@@ -58,7 +58,7 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters
         CrossFeedChain chain;
         if (chain.ConnectInput(WaveType(2)) != S_OK || chain.ConnectOutput(nullptr) != S_OK || chain.Pause() != S_OK)
             return state.SkipWithError("the chain did not connect");
-        chain.filter->Automation()->SetParam(paramEnabled, 0.0f);
+        chain.filter->Automation()->SetParam(paramBypass, 0.0f);
         if (segmentsPerEnvelope > 0) AddEnvelopes(chain.filter->Automation(), segmentsPerEnvelope, parameters);
 
         IMediaSample* sample = nullptr;

@@ -177,7 +177,7 @@ HRESULT CrossFeedProcessor::Process(LONGLONG, SampleWindow* input, SampleWindow*
     if (in == nullptr || out == nullptr) return E_POINTER;
 
     const WAVEFORMATEX& format = *InputFormat();
-    if (source->Envelope(paramEnabled)->CurrentValue() > 0.5f || format.nChannels < 2) {
+    if (source->Envelope(paramBypass)->CurrentValue() > 0.5f || format.nChannels < 2) {
         if (in != out) std::memmove(out, in, static_cast<std::size_t>(frames) * format.nBlockAlign);
         return S_OK;
     }

@@ -11,7 +11,7 @@ constexpr DWORD paramSlotCount = 8;
 
 // Index of each parameter in the table.
 enum ParamIndex : DWORD {
-    paramEnabled = 0,  // bypass switch: above 0.5 the audio passes unchanged
+    paramBypass = 0,  // labelled "Enabled"; above 0.5 the audio passes unchanged
     paramGainR = 1,
     paramGainL = 2,
     paramPanR = 3,

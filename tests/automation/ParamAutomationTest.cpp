@@ -206,7 +206,7 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         {"GetParam null value", [&](ParamAutomation* a) { return a->GetParam(0, nullptr); }, E_POINTER},
         {"SetParam index 8", [&](ParamAutomation* a) { return a->SetParam(8, 1.0f); }, E_INVALIDARG},
         {"SetParam NaN", [&](ParamAutomation* a) { return a->SetParam(paramGainL, nan); }, E_INVALIDARG},
-        {"SetParam infinity", [&](ParamAutomation* a) { return a->SetParam(paramEnabled, infinity); },
+        {"SetParam infinity", [&](ParamAutomation* a) { return a->SetParam(paramBypass, infinity); },
          E_INVALIDARG},
         {"SetParam negative infinity", [&](ParamAutomation* a) { return a->SetParam(paramXPan, -infinity); },
          E_INVALIDARG},
@@ -259,7 +259,7 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
     for (DWORD i = 0; i < 8; ++i) EXPECT_EQ(0, Segments(i)) << "a refused call changed envelope " << i;
     EXPECT_EQ(10.0f, Display(paramGainR));
     EXPECT_EQ(10.0f, Display(paramGainL));
-    EXPECT_EQ(0.0f, Display(paramEnabled));
+    EXPECT_EQ(0.0f, Display(paramBypass));
     EXPECT_EQ(1.0f, Display(paramXPan));
     EXPECT_EQ(1.0f, automation()->Envelope(paramGainL)->CurrentValue());
 }
@@ -342,7 +342,7 @@ TEST_F(ParamAutomationTest, GetParamTextListsLabelUnitAndAClosingNul)
         std::u16string text;  // every NUL included
     };
     const Case cases[] = {
-        {paramEnabled, std::u16string(u"Enabled\0\0\0", 10)},
+        {paramBypass, std::u16string(u"Enabled\0\0\0", 10)},
         {paramGainR, std::u16string(u"GainR\0%\0\0", 9)},
         {paramGainL, std::u16string(u"GainL\0%\0\0", 9)},
         {paramPanR, std::u16string(u"PanR\0%\0\0", 8)},

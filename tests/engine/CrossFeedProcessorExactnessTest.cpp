@@ -112,7 +112,7 @@ TEST(CrossFeedProcessorExactnessTest, ProcessMatchesThePlainLawBitForBitForHeldA
         processor.SetParamSource(automation);
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
-        ASSERT_EQ(S_OK, automation->SetParam(paramEnabled, 0.0f));
+        ASSERT_EQ(S_OK, automation->SetParam(paramBypass, 0.0f));
         for (const Setting& setting : c.settings) Apply(automation, setting);
         ASSERT_EQ(S_OK, automation->UpdateAtSample(c.position));
         const LawState law = LawStateOf(automation);
@@ -158,7 +158,7 @@ TEST(CrossFeedProcessorExactnessTest, TheLawAndProcessGiveTheBitsComputedOutside
         processor.SetParamSource(automation);
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
-        ASSERT_EQ(S_OK, automation->SetParam(paramEnabled, 0.0f));
+        ASSERT_EQ(S_OK, automation->SetParam(paramBypass, 0.0f));
         const DWORD settings[] = {paramGainL, paramGainR, paramPanL, paramPanR};
         for (int i = 0; i < 4; ++i) ASSERT_EQ(S_OK, automation->SetParam(settings[i], FloatOfBits(vector.displays[i])));
         ASSERT_EQ(S_OK, automation->UpdateAtSample(0));

@@ -60,7 +60,7 @@ std::vector<Frame> Repeat(Frame frame, std::size_t count) { return std::vector<F
 
 TEST_F(CrossFeedProcessorTest, BypassPassesEveryBitThrough)
 {
-    SetDisplay(paramEnabled, 1.0f);
+    SetDisplay(paramBypass, 1.0f);
     SetDisplay(paramGainL, 0.0f);  // would change the audio if it were applied
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float tiny = std::numeric_limits<float>::denorm_min();
@@ -72,7 +72,7 @@ TEST_F(CrossFeedProcessorTest, BypassPassesEveryBitThrough)
 
 TEST_F(CrossFeedProcessorTest, BypassCopiesIntoASeparateOutputWindow)
 {
-    SetDisplay(paramEnabled, 1.0f);
+    SetDisplay(paramBypass, 1.0f);
     FakeMediaSample in(2 * stereoBlock), out(2 * stereoBlock);
     const float samples[4] = {0.5f, -0.5f, 0.125f, 2.0f};
     std::memcpy(in.Buffer(), samples, sizeof(samples));
@@ -139,7 +139,7 @@ TEST_F(CrossFeedProcessorTest, ZeroFramesWriteNothing)
 {
     for (float enabled : {0.0f, 1.0f}) {
         SCOPED_TRACE(enabled);
-        SetDisplay(paramEnabled, enabled);
+        SetDisplay(paramBypass, enabled);
         FakeMediaSample in(stereoBlock), out(stereoBlock);
         in.Floats()[0] = 1.0f;
         out.Floats()[0] = 7.0f;

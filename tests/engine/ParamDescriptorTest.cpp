@@ -33,7 +33,7 @@ TEST(DisplayToInternal, MapsTheWorkedValuesAndBack)
         {paramGainL, 0.0f, 0.0f},
         {paramPanR, 40.0f, static_cast<float>(40.0 / 50.0)},  // 0.8
         {paramPanL, 10.0f, static_cast<float>(10.0 / 50.0)},  // 0.2
-        {paramEnabled, 1.0f, 1.0f},
+        {paramBypass, 1.0f, 1.0f},
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(c.display);
@@ -46,13 +46,13 @@ TEST(DisplayToInternal, MapsTheWorkedValuesAndBack)
 TEST(DisplayToInternal, SwitchIsOnFromOneHalfUp)
 {
     const ConversionCase cases[] = {
-        {paramEnabled, 0.49f, 0.0f},
-        {paramEnabled, 0.4999f, 0.0f},
-        {paramEnabled, 0.5f, 1.0f},
+        {paramBypass, 0.49f, 0.0f},
+        {paramBypass, 0.4999f, 0.0f},
+        {paramBypass, 0.5f, 1.0f},
         {paramXGain, 0.7f, 1.0f},  // a host sending 0.7 switches the link on
         {paramXPan, -3.0f, 0.0f},
         {paramXPan, 12.0f, 1.0f},
-        {paramEnabled, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {paramBypass, std::numeric_limits<float>::quiet_NaN(), 0.0f},
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(c.display);

@@ -28,7 +28,7 @@ struct RowCase {
 };
 
 const RowCase rows[] = {
-    {paramEnabled, "Enabled", "", MPT_BOOL, 0, 1, 0, 0.0f, 1.0f, 0.0f},
+    {paramBypass, "Enabled", "", MPT_BOOL, 0, 1, 0, 0.0f, 1.0f, 0.0f},
     {paramGainR, "GainR", "%", MPT_FLOAT, 0, 20, 10, 0.0f, 2.0f, 1.0f},
     {paramGainL, "GainL", "%", MPT_FLOAT, 0, 20, 10, 0.0f, 2.0f, 1.0f},
     {paramPanR, "PanR", "%", MPT_FLOAT, 0, 50, 40, 0.0f, 1.0f, 0.8f},

@@ -309,7 +309,7 @@ TEST(SettingsStream, AFreshObjectSavesTheDocumented92Bytes)
 TEST(SettingsStream, LoadingASavedImageGivesAnotherObjectTheSameValues)
 {
     SettingsObject source;
-    source.Set(paramEnabled, 1.0f);
+    source.Set(paramBypass, 1.0f);
     source.Set(paramGainL, 5.0f);
     source.Set(paramPanR, 25.0f);
     source.Set(paramXPan, 0.0f);

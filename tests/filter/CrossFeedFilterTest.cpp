@@ -431,7 +431,7 @@ TEST_F(CrossFeedFilterTest, AtTheDefaultsEachChannelSendsAFifthOfItselfAcrossAnd
         CrossFeedChain chain;
         ASSERT_EQ(S_OK, chain.ConnectInput(WaveType(2)));
         ASSERT_EQ(S_OK, chain.ConnectOutput(nullptr));
-        chain.filter->Automation()->SetParam(paramEnabled, c.enabled);
+        chain.filter->Automation()->SetParam(paramBypass, c.enabled);
         ASSERT_EQ(S_OK, chain.Pause());
         ASSERT_EQ(S_OK, chain.Push(input));
 

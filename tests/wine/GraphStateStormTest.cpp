@@ -433,7 +433,7 @@ TEST_F(GraphStateStormTest, AutomationLandsOnItsFrameAfterAPauseAndResume)
     ASSERT_TRUE(Build(frames));
     MP_ENVELOPE_SEGMENT bypassOn = {30000000, PushSource::TimeOf(frames), 1.0f, 1.0f, MP_CURVE_JUMP, 0};
     HRESULT added = E_FAIL;
-    ASSERT_TRUE(Call("AddEnvelope", [&] { return graph.params->AddEnvelope(paramEnabled, 1, &bypassOn); }, &added));
+    ASSERT_TRUE(Call("AddEnvelope", [&] { return graph.params->AddEnvelope(paramBypass, 1, &bypassOn); }, &added));
     ASSERT_EQ(S_OK, added);
 
     // Pause once about a second in, while samples are on their way.
