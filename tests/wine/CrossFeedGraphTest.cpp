@@ -3,11 +3,11 @@
 // own (32-bit float, tag 3) and run to the end of the stream. The filter comes from
 // this build's Brivo.dll, registered for the test and created by class id, as a host
 // creates it.
+#include "wine/RegisteredLibraryTest.h"
 #include "support/ComTesting.h"
 #include "support/FilterPins.h"
 #include "support/GrabbedStream.h"
 #include "support/SystemFilters.h"
-#include "support/WineLibrary.h"
 #include "support/TestFilter.h"
 #include "support/WaveTypes.h"
 
@@ -25,46 +25,25 @@ namespace {
 constexpr CLSID filterId = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x23, 0xD7, 0x74, 0x84, 0x6F, 0x60}};
 
 // This build's Brivo.dll as Wine sees it.
-std::string LibraryPath() { return WinePathOf(BRIVO_LIBRARY); }
 
 
 // Frame k of the source: left and right move on different slopes.
 float SourceLeft(int k) { return 0.5f * std::sin(0.01f * static_cast<float>(k)); }
 float SourceRight(int k) { return 0.25f - 0.0001f * static_cast<float>(k); }
 
-class CrossFeedGraphTest : public LiveObjectTest {
+class CrossFeedGraphTest : public RegisteredLibraryTest {
 protected:
-    // Registers the library the way the system's tool does: on a thread with COM.
-    static void SetUpTestSuite()
-    {
-        CoInitialize(nullptr);
-        registration = CallRegistrationEntry(LibraryPath(), "DllRegisterServer");
-        CoUninitialize();
-    }
-    static void TearDownTestSuite()
-    {
-        if (FAILED(registration)) return;
-        CoInitialize(nullptr);
-        CallRegistrationEntry(LibraryPath(), "DllUnregisterServer");
-        CoUninitialize();
-    }
-
     void SetUp() override
     {
-        LiveObjectTest::SetUp();
-        ASSERT_EQ(S_OK, registration) << "DllRegisterServer of " << LibraryPath();
+        RegisteredLibraryTest::SetUp();
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     }
     void TearDown() override
     {
         CoUninitialize();
-        LiveObjectTest::TearDown();
+        RegisteredLibraryTest::TearDown();
     }
-
-    static HRESULT registration;
 };
-
-HRESULT CrossFeedGraphTest::registration = E_FAIL;
 
 } // namespace
 

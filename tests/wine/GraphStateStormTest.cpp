@@ -10,6 +10,7 @@
 // Every call into the graph runs on a control thread and must come back within
 // seconds; one that does not fails the test by name instead of hanging it. What
 // reaches the renderer is checked frame by frame against the source.
+#include "wine/RegisteredLibraryTest.h"
 #include "filter/CrossFeedFilter.h"
 #include "engine/ParamTable.h"
 #include "platform/medparam.h"
@@ -19,7 +20,6 @@
 #include "support/PushSource.h"
 #include "support/SystemFilters.h"
 #include "support/WaveTypes.h"
-#include "support/WineLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -275,36 +275,15 @@ struct StormCounts {
     }
 };
 
-class GraphStateStormTest : public LiveObjectTest {
+class GraphStateStormTest : public RegisteredLibraryTest {
 protected:
-    // Registers the library the way the system's tool does: on a thread with COM.
-    static void SetUpTestSuite()
-    {
-        CoInitialize(nullptr);
-        registration = CallRegistrationEntry(LibraryPath(), "DllRegisterServer");
-        CoUninitialize();
-    }
-    static void TearDownTestSuite()
-    {
-        if (FAILED(registration)) return;
-        CoInitialize(nullptr);
-        CallRegistrationEntry(LibraryPath(), "DllUnregisterServer");
-        CoUninitialize();
-    }
-    static std::string LibraryPath() { return WinePathOf(BRIVO_LIBRARY); }
-
-    void SetUp() override
-    {
-        LiveObjectTest::SetUp();
-        ASSERT_EQ(S_OK, registration) << "DllRegisterServer of " << LibraryPath();
-    }
     void TearDown() override
     {
         // A stuck graph holds the source and the test's own objects for good.
         if (control.Stuck()) return;
         control.Run([this] { graph.Release(); }, callLimit);
         EXPECT_EQ(0, graph.grabbed.references);
-        LiveObjectTest::TearDown();
+        RegisteredLibraryTest::TearDown();
     }
 
     // Runs one call of the graph on the control thread. A call that does not return
@@ -385,14 +364,12 @@ protected:
         return hr == S_OK;
     }
 
-    static HRESULT registration;
     ControlThread control;
     StormGraph graph;
     StormCounts counts;
     std::mt19937 random{20261213};
 };
 
-HRESULT GraphStateStormTest::registration = E_FAIL;
 
 milliseconds Between(std::mt19937& random, int low, int high)
 {
