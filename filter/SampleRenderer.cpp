@@ -12,16 +12,6 @@
 
 namespace {
 
-// start × rate / 10,000,000, truncated toward zero. Split into whole seconds and the
-// rest so that the product cannot overflow for any time a stream can reach; both
-// parts carry the sign of start, so the truncation is the same as the plain formula's.
-LONGLONG FrameAtTime(REFERENCE_TIME start, DWORD rate)
-{
-    const LONGLONG seconds = start / unitsPerSecond;
-    const LONGLONG rest = start % unitsPerSecond;
-    return seconds * static_cast<LONGLONG>(rate) + rest * static_cast<LONGLONG>(rate) / unitsPerSecond;
-}
-
 // The duration of frames at rate, in reference time.
 REFERENCE_TIME TimeOfFrames(LONGLONG frames, DWORD rate)
 {
@@ -83,7 +73,9 @@ HRESULT SampleRenderer::Render(IMediaSample* sample, SampleWindow& window, HRESU
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
         const HRESULT timed = sample->GetTime(&start, &stop);
-        if (timed == S_OK || timed == VFW_S_NO_STOP_TIME) samplePosition = FrameAtTime(start, format.nSamplesPerSec);
+        // start × rate / 10,000,000, truncated toward zero.
+        if (timed == S_OK || timed == VFW_S_NO_STOP_TIME)
+            samplePosition = SampleGrid(static_cast<LONG>(format.nSamplesPerSec)).FramesBefore(start);
     }
 
     // Bytes after the last whole frame are neither rendered nor delivered.

@@ -98,11 +98,7 @@ HRESULT STDMETHODCALLTYPE PushSourcePin::QueryPreferredFormat(GUID* format)
 
 HRESULT STDMETHODCALLTYPE PushSourcePin::GetTimeFormat(GUID* format) { return QueryPreferredFormat(format); }
 
-HRESULT STDMETHODCALLTYPE PushSourcePin::IsUsingTimeFormat(const GUID* format)
-{
-    if (format == nullptr) return E_POINTER;
-    return IsMediaTime(format) ? S_OK : S_FALSE;
-}
+HRESULT STDMETHODCALLTYPE PushSourcePin::IsUsingTimeFormat(const GUID* format) { return IsFormatSupported(format); }
 
 HRESULT STDMETHODCALLTYPE PushSourcePin::SetTimeFormat(const GUID* format)
 {
