@@ -3,7 +3,7 @@
 #pragma once
 
 #include "automation/ParamEnvelope.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
 #include "platform/sync.h"

@@ -2,7 +2,7 @@
 // the parameter's current internal value with its per-sample slopes.
 #pragma once
 
-#include "engine/ParamDescriptor.h"
+#include "effect/ParamDescriptor.h"
 #include "platform/medparam.h"
 #include "platform/sync.h"
 

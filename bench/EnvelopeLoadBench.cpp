@@ -2,7 +2,7 @@
 // envelope through AddEnvelope, in one call and in 1,000 calls of 1,000 in time
 // order, as a host sends a long automation file.
 #include "automation/ParamAutomation.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
 
 #include <benchmark/benchmark.h>

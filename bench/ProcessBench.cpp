@@ -2,7 +2,7 @@
 // and with ramping weights, beside an in-place scale loop and memcpy (the physical
 // limits of an in-place effect) and libbs2b's float cross-feed, in one run.
 #include "engine/CrossFeedProcessor.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"
 

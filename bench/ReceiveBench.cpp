@@ -2,7 +2,7 @@
 // without automation, with linear envelopes on all seven parameters holding 10,
 // 1,000 and 100,000 stored segments each, and with one parameter automated.
 #include "automation/ParamAutomation.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/CrossFeedChain.h"
 #include "support/WaveTypes.h"
 

@@ -2,7 +2,7 @@
 // values and curves, flushes, values set and read, the panel's captures and changes,
 // interleaved with rendering audio. Nothing may crash or leak, and while every value
 // given lies inside its parameter's range, every rendered sample stays finite.
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "filter/CrossFeedFilter.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"

@@ -1,7 +1,7 @@
 // Restores a filter's settings from arbitrary bytes, then saves them again and reads
 // every parameter slot: no byte stream may crash the filter, leak, or leave a value
 // that cannot be saved and restored.
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "filter/CrossFeedFilter.h"
 #include "platform/medparam.h"
 #include "support/MemoryStream.h"

@@ -1,7 +1,7 @@
 // The envelope of one parameter: storing segments, evaluating them, and the
 // override and capture that take precedence over them.
 #include "automation/ParamEnvelope.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 
 #include <gtest/gtest.h>
 

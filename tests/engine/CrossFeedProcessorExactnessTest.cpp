@@ -3,7 +3,7 @@
 // or cross it, over lengths 0, 1, odd and long, at unaligned offsets.
 #include "engine/CrossFeedProcessor.h"
 
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/CrossFeedLaw.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"

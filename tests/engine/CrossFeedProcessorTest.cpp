@@ -2,7 +2,7 @@
 // silence, the per-frame movement of the weights, and the format checks.
 #include "engine/CrossFeedProcessor.h"
 
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"
 

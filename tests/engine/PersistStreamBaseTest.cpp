@@ -3,7 +3,7 @@
 #include "engine/PersistStreamBase.h"
 
 #include "engine/CrossFeedProcessor.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/MemoryStream.h"
 

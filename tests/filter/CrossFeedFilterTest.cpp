@@ -4,7 +4,7 @@
 #include "filter/CrossFeedFilter.h"
 
 #include "automation/ParamAutomation.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
 #include "support/CrossFeedChain.h"

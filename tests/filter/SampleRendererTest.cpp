@@ -4,7 +4,7 @@
 
 #include "automation/ParamAutomation.h"
 #include "engine/CrossFeedProcessor.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "support/CaptureSink.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"

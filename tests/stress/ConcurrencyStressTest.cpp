@@ -2,7 +2,7 @@
 // through a connected filter while a host thread edits envelopes and values, a panel
 // thread captures and changes values, and a control thread saves, loads, pauses and runs.
 #include "automation/ParamAutomation.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "filter/CrossFeedFilter.h"
 #include "platform/hostext.h"
 #include "support/CrossFeedChain.h"

@@ -12,7 +12,7 @@
 // reaches the renderer is checked frame by frame against the source.
 #include "wine/RegisteredLibraryTest.h"
 #include "filter/CrossFeedFilter.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 #include "platform/medparam.h"
 #include "support/ComTesting.h"
 #include "support/FilterPins.h"

@@ -1,7 +1,7 @@
 // Conversions between the display values hosts see and the internal values the
 // engine computes with.
-#include "engine/ParamDescriptor.h"
-#include "engine/ParamTable.h"
+#include "effect/ParamDescriptor.h"
+#include "effect/ParamTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The constant parameter table: what hosts are told about each parameter and
 // where each one starts.
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 
 #include <gtest/gtest.h>
 

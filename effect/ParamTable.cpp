@@ -1,6 +1,6 @@
 // The constant parameter table: what the host is told about each parameter, its
 // initial (neutral) display value and its internal range.
-#include "engine/ParamTable.h"
+#include "effect/ParamTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Every form of the held-weight mix that this processor can run gives the bits of
 // the plain cross-feed law with weights that do not move.
-#include "engine/HeldMix.h"
+#include "effect/HeldMix.h"
 
 #include "support/CrossFeedLaw.h"
 #include "support/LawVectors.h"

@@ -2,7 +2,7 @@
 // plain form and in vector forms chosen at run time; all give the same bits.
 #pragma once
 
-#include "platform/com.h"
+#include <cstdint>
 
 // The weights of a piece in the forms the mix uses. A float times a float is
 // exact in double, so gL·L·gL rounded to double equals (gL·gL)·L rounded to
@@ -32,7 +32,7 @@ struct HeldWeights {
 //     dst left  = float((1 − sL)·tL + sR·tR)
 //     dst right = float((1 − sR)·tR + sL·tL)      (products and sums in double)
 // src and dst are the same memory or do not overlap. No alignment is needed.
-using HeldMixFunction = void (*)(const float* src, float* dst, LONG frames, const HeldWeights& weights);
+using HeldMixFunction = void (*)(const float* src, float* dst, std::int32_t frames, const HeldWeights& weights);
 
 struct HeldMixForm {
     const char* name;
@@ -45,4 +45,4 @@ int AvailableHeldMixForms(HeldMixForm* forms);
 
 // The widest available form; falls back to the plain one when src and dst
 // overlap without being the same memory. Allocates nothing, takes no lock.
-void MixHeld(const float* src, float* dst, LONG frames, const HeldWeights& weights);
+void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeights& weights);

@@ -1,5 +1,5 @@
 // Conversions between display values and internal values of a parameter.
-#include "engine/ParamDescriptor.h"
+#include "effect/ParamDescriptor.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // The cross-feed mix with held weights: plain, SSE2, AVX and AVX-512 forms.
-#include "engine/HeldMix.h"
+#include "effect/HeldMix.h"
 
 // GCC 12's straight-line vectorizer, pairing the left and right halves of a
 // frame, drops the rounding of a double product to float when the float is
@@ -55,9 +55,9 @@ HeldWeights HeldWeights::Of(float gL, float gR, float sL, float sR)
 
 namespace {
 
-void MixHeldPlain(const float* src, float* dst, LONG frames, const HeldWeights& w)
+void MixHeldPlain(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
-    for (LONG k = 0; k < frames; ++k) {
+    for (std::int32_t k = 0; k < frames; ++k) {
         const float left = src[2 * k];
         const float right = src[2 * k + 1];
         const float tL = static_cast<float>(w.gainL2 * left);
@@ -86,13 +86,13 @@ template <bool squaresAreFloats> __m128d GainedSse2(__m128 in, bool high, __m128
 }
 
 template <bool squaresAreFloats>
-void MixHeldSse2Loop(const float* src, float* dst, LONG frames, const HeldWeights& w)
+void MixHeldSse2Loop(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
     const __m128 gain2f = _mm_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f);
     const __m128d gain2 = _mm_setr_pd(w.gainL2, w.gainR2);
     const __m128d keep = _mm_setr_pd(w.keepL, w.keepR);
     const __m128d send = _mm_setr_pd(w.sendR, w.sendL);
-    LONG k = 0;
+    std::int32_t k = 0;
     for (; k + 2 <= frames; k += 2) {
         const __m128 in = _mm_loadu_ps(src + 2 * k);
         const __m128d t1 = GainedSse2<squaresAreFloats>(in, false, gain2f, gain2);
@@ -104,7 +104,7 @@ void MixHeldSse2Loop(const float* src, float* dst, LONG frames, const HeldWeight
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
 }
 
-void MixHeldSse2(const float* src, float* dst, LONG frames, const HeldWeights& w)
+void MixHeldSse2(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
     if (w.squaresAreFloats)
         MixHeldSse2Loop<true>(src, dst, frames, w);
@@ -114,7 +114,7 @@ void MixHeldSse2(const float* src, float* dst, LONG frames, const HeldWeights& w
 
 // The vector forms read a group of frames before writing it; that gives the
 // plain form's bits in place or on separate memory, not on partly shared memory.
-bool SameOrApart(const float* src, const float* dst, LONG frames)
+bool SameOrApart(const float* src, const float* dst, std::int32_t frames)
 {
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(src);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(dst);
@@ -123,13 +123,13 @@ bool SameOrApart(const float* src, const float* dst, LONG frames)
 }
 
 template <bool squaresAreFloats>
-__attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst, LONG frames, const HeldWeights& w)
+__attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
     const __m128 gain2f = _mm_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f);
     const __m256d gain2 = _mm256_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2);
     const __m256d keep = _mm256_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR);
     const __m256d send = _mm256_setr_pd(w.sendR, w.sendL, w.sendR, w.sendL);
-    LONG k = 0;
+    std::int32_t k = 0;
     for (; k + 2 <= frames; k += 2) {
         const __m128 in = _mm_loadu_ps(src + 2 * k);
         const __m256d t = squaresAreFloats ? _mm256_cvtps_pd(_mm_mul_ps(in, gain2f))
@@ -141,7 +141,7 @@ __attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst,
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
 }
 
-__attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LONG frames, const HeldWeights& w)
+__attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
     if (w.squaresAreFloats)
         MixHeldAvxLoop<true>(src, dst, frames, w);
@@ -151,7 +151,7 @@ __attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, LON
 
 #if BRIVO_MIX_AVX512
 template <bool squaresAreFloats>
-__attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, float* dst, LONG frames,
+__attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, float* dst, std::int32_t frames,
                                                           const HeldWeights& w)
 {
     const __m256 gain2f = _mm256_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f,
@@ -160,7 +160,7 @@ __attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, floa
         _mm512_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2);
     const __m512d keep = _mm512_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR);
     const __m512d send = _mm512_setr_pd(w.sendR, w.sendL, w.sendR, w.sendL, w.sendR, w.sendL, w.sendR, w.sendL);
-    LONG k = 0;
+    std::int32_t k = 0;
     for (; k + 4 <= frames; k += 4) {
         const __m256 in = _mm256_loadu_ps(src + 2 * k);
         const __m512d t = squaresAreFloats
@@ -173,7 +173,7 @@ __attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, floa
     MixHeldPlain(src + 2 * k, dst + 2 * k, frames - k, w);
 }
 
-__attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* dst, LONG frames,
+__attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* dst, std::int32_t frames,
                                                       const HeldWeights& w)
 {
     if (w.squaresAreFloats)
@@ -200,7 +200,7 @@ int AvailableHeldMixForms(HeldMixForm* forms)
     return count;
 }
 
-void MixHeld(const float* src, float* dst, LONG frames, const HeldWeights& weights)
+void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeights& weights)
 {
     if (frames <= 0) return;
 #if BRIVO_MIX_VECTORS

@@ -1,7 +1,7 @@
 // The constant table of the effect's parameters, shared by every automation object.
 #pragma once
 
-#include "engine/ParamDescriptor.h"
+#include "effect/ParamDescriptor.h"
 
 // Parameters described to the host.
 constexpr DWORD paramCount = 7;

@@ -1,0 +1,135 @@
+// The effect renders plain float arrays, with no COM object or runtime involved:
+// the hard frames computed outside the build, ramps held against the law written
+// out in the tests, in place and apart, and the cases it passes through.
+#include "effect/CrossFeedEffect.h"
+
+#include "support/CrossFeedLaw.h"
+#include "support/LawVectors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t rate = 48000;
+
+// The internal values that give the weights gL, gR, sL, sR.
+PieceParams HeldAt(float gL, float gR, float sL, float sR)
+{
+    PieceParams piece;
+    piece.param[paramGainL].value = 2.0f - gL;
+    piece.param[paramGainR].value = 2.0f - gR;
+    piece.param[paramPanL].value = sL;
+    piece.param[paramPanR].value = 1.0f - sR;
+    return piece;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(CrossFeedEffectTest, GivesTheBitsComputedOutsideTheBuildForHardFrames)
+{
+    int checked = 0;
+    for (int i = 0; i < lawVectorCount; ++i) {
+        const LawVector& v = lawVectors[i];
+        // The weights must come back exactly from the internal values they were made from.
+        const float gL = FloatOfBits(v.weights[0]);
+        const float gR = FloatOfBits(v.weights[1]);
+        const float sL = FloatOfBits(v.weights[2]);
+        const float sR = FloatOfBits(v.weights[3]);
+        const PieceParams piece = HeldAt(gL, gR, sL, sR);
+        if (2.0f - piece.param[paramGainL].value != gL || 2.0f - piece.param[paramGainR].value != gR ||
+            1.0f - piece.param[paramPanR].value != sR)
+            continue;  // weights no internal value reaches: the processor tests cover them
+
+        // The frame among others, so that the vector forms see it too.
+        std::vector<float> input(2 * 9, 0.25f);
+        input[8] = FloatOfBits(v.frame[0]);
+        input[9] = FloatOfBits(v.frame[1]);
+        std::vector<float> output(input.size());
+        RenderCrossFeed(input.data(), output.data(), 9, 2, rate, piece);
+        EXPECT_EQ(BitsOfFloat(output[8]), v.output[0]) << v.what;
+        EXPECT_EQ(BitsOfFloat(output[9]), v.output[1]) << v.what;
+        ++checked;
+    }
+    EXPECT_GT(checked, lawVectorCount / 2);
+}
+
+TEST(CrossFeedEffectTest, RampsFollowTheLawInPlaceAndApart)
+{
+    struct Case {
+        const char* name;
+        PieceParams piece;
+    };
+    PieceParams rising = HeldAt(1.5f, 0.75f, 0.25f, 0.125f);
+    rising.param[paramGainL].slope = 0.5;
+    rising.param[paramPanL].slope = 2.0;
+    rising.param[paramPanL].slopeStep = 0.01;
+    PieceParams fromZero = HeldAt(1.0f, 1.0f, 0.0f, 0.5f);
+    fromZero.param[paramPanL].slope = 3.0;
+    const Case cases[] = {
+        {"held", HeldAt(1.25f, 0.5f, 0.3f, 0.6f)},
+        {"ramping gain and share", rising},
+        {"share rising from 0", fromZero},
+    };
+    for (const Case& c : cases) {
+        for (const std::int32_t frames : {1, 7, 4097}) {
+            const std::vector<float> input = TestAudio(2 * static_cast<std::size_t>(frames), 7);
+            const double r = 1.0 / rate;
+            const auto& p = c.piece.param;
+            LawState state{2.0f - p[paramGainL].value, 2.0f - p[paramGainR].value, p[paramPanL].value,
+                           1.0f - p[paramPanR].value,
+                           p[paramGainL].slope * r, p[paramGainR].slope * r, p[paramPanL].slope * r,
+                           p[paramPanR].slope * r,
+                           p[paramGainL].slopeStep * r * r, p[paramGainR].slopeStep * r * r,
+                           p[paramPanL].slopeStep * r * r, p[paramPanR].slopeStep * r * r};
+            std::vector<float> expected(input.size());
+            ApplyCrossFeedLaw(input.data(), expected.data(), frames, state);
+
+            std::vector<float> apart(input.size());
+            RenderCrossFeed(input.data(), apart.data(), frames, 2, rate, c.piece);
+            std::vector<float> inPlace = input;
+            RenderCrossFeed(inPlace.data(), inPlace.data(), frames, 2, rate, c.piece);
+            EXPECT_TRUE(SameBits(apart, expected)) << c.name << ", " << frames << " frames";
+            EXPECT_TRUE(SameBits(inPlace, expected)) << c.name << ", " << frames << " frames, in place";
+        }
+    }
+}
+
+TEST(CrossFeedEffectTest, PassesThroughWhenBypassedOrNotStereo)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        float bypass;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"bypass above 0.5", 2, 1.0f, true},
+        {"bypass at 0.5 mixes", 2, 0.5f, false},
+        {"mono", 1, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        PieceParams piece = HeldAt(1.5f, 0.5f, 0.25f, 0.25f);
+        piece.param[paramBypass].value = c.bypass;
+        const std::vector<float> input = TestAudio(6, 3);
+        std::vector<float> output(input.size(), 99.0f);
+        RenderCrossFeed(input.data(), output.data(), 6 / c.channels, c.channels, rate, piece);
+        EXPECT_EQ(SameBits(output, input), c.passes) << c.name;
+    }
+}
+
+TEST(CrossFeedEffectTest, NoFramesWritesNothing)
+{
+    const float input[2] = {1.0f, 2.0f};
+    float output[2] = {5.0f, 6.0f};
+    RenderCrossFeed(input, output, 0, 2, rate, HeldAt(1.0f, 1.0f, 0.5f, 0.5f));
+    EXPECT_EQ(output[0], 5.0f);
+    EXPECT_EQ(output[1], 6.0f);
+}
+
+}  // namespace
