@@ -2,7 +2,7 @@
 // the host, the panel's edits, and the change points and evaluation for rendering.
 #include "automation/ParamAutomation.h"
 
-#include "automation/SampleGrid.h"
+#include "base/SampleGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The automation envelope of one parameter.
 #include "automation/ParamEnvelope.h"
 
-#include "automation/SampleGrid.h"
+#include "base/SampleGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -36,7 +36,7 @@ void LoadInCalls(benchmark::State& state, int perCall)
     for (auto _ : state) {
         state.PauseTiming();
         auto owner = std::make_unique<FakeAutomationOwner>();
-        ParamAutomation* automation = owner->Automation();
+        ParamAutomation* automation = owner->ParamSource();
         state.ResumeTiming();
         for (int first = 0; first < totalSegments; first += perCall) {
             if (FAILED(automation->AddEnvelope(paramPanL, static_cast<DWORD>(perCall), &segments[first])))

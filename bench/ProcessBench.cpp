@@ -1,7 +1,7 @@
 // Throughput of Process on a cache-resident and a memory-bound buffer, with held
 // and with ramping weights, beside an in-place scale loop and memcpy (the physical
 // limits of an in-place effect) and libbs2b's float cross-feed, in one run.
-#include "engine/CrossFeedProcessor.h"
+#include "plugin/CrossFeedProcessor.h"
 #include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"
@@ -75,10 +75,10 @@ struct ProcessorFixture {
 
     ProcessorFixture()
     {
-        processor.SetParamSource(owner.Automation());
+        processor.SetParamSource(owner.ParamSource());
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
-        owner.Automation()->SetParam(paramBypass, 0.0f);
+        owner.ParamSource()->SetParam(paramBypass, 0.0f);
     }
 
     // Linear ramps on the four weights over two seconds, evaluated half-way, where
@@ -86,7 +86,7 @@ struct ProcessorFixture {
     // none is near 0.
     void RampAllFour()
     {
-        ParamAutomation* automation = owner.Automation();
+        ParamAutomation* automation = owner.ParamSource();
         const struct {
             DWORD index;
             float from, to;
@@ -102,8 +102,8 @@ struct ProcessorFixture {
     // every gained sample is rounded from double.
     void GainsOffUnity()
     {
-        owner.Automation()->SetParam(paramGainR, 9.0f);
-        owner.Automation()->SetParam(paramGainL, 11.0f);
+        owner.ParamSource()->SetParam(paramGainR, 9.0f);
+        owner.ParamSource()->SetParam(paramGainL, 11.0f);
     }
 
     // PanL ramping up from 0: sL starts at 0 and moves every frame, so the piece
@@ -111,8 +111,8 @@ struct ProcessorFixture {
     void RampFromZero()
     {
         MP_ENVELOPE_SEGMENT segment{0, 60 * second, 0.0f, 50.0f, MP_CURVE_LINEAR, 0};
-        owner.Automation()->AddEnvelope(paramPanL, 1, &segment);
-        owner.Automation()->UpdateAtSample(0);
+        owner.ParamSource()->AddEnvelope(paramPanL, 1, &segment);
+        owner.ParamSource()->UpdateAtSample(0);
     }
 };
 

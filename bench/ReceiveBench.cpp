@@ -58,8 +58,8 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters
         CrossFeedChain chain;
         if (chain.ConnectInput(WaveType(2)) != S_OK || chain.ConnectOutput(nullptr) != S_OK || chain.Pause() != S_OK)
             return state.SkipWithError("the chain did not connect");
-        chain.filter->Automation()->SetParam(paramBypass, 0.0f);
-        if (segmentsPerEnvelope > 0) AddEnvelopes(chain.filter->Automation(), segmentsPerEnvelope, parameters);
+        chain.filter->ParamSource()->SetParam(paramBypass, 0.0f);
+        if (segmentsPerEnvelope > 0) AddEnvelopes(chain.filter->ParamSource(), segmentsPerEnvelope, parameters);
 
         IMediaSample* sample = nullptr;
         if (FAILED(chain.source->output.ObtainBuffer(&sample, nullptr, nullptr, 0)))

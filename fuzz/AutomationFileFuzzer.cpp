@@ -1,7 +1,7 @@
 // Parses arbitrary text as the host's automation file against the plug-in's own
 // parameter list: no text may crash the parser, and every segment it accepts names a
 // known parameter and has times inside the range the parser promises.
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "host/AutomationFile.h"
 #include "host/ParamCatalog.h"
 

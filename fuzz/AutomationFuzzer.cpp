@@ -3,7 +3,7 @@
 // interleaved with rendering audio. Nothing may crash or leak, and while every value
 // given lies inside its parameter's range, every rendered sample stays finite.
 #include "effect/ParamTable.h"
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
 #include "support/CrossFeedChain.h"

@@ -1,8 +1,8 @@
 // Offers a filter arbitrary media types: the format rules, a stored pin type, and a
 // whole connection of source -> filter -> sink with them, followed by a little audio.
 // Short and oversized format blocks, odd block alignments and zero rates included.
-#include "filter/CrossFeedFilter.h"
-#include "filter/MediaTypeRecord.h"
+#include "plugin/CrossFeedFilter.h"
+#include "base/MediaTypeRecord.h"
 #include "support/CrossFeedChain.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

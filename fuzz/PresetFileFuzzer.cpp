@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a preset file into a filter: no file may crash the loader,
 // a preset it accepts leaves every parameter a finite number, and saves and loads back.
 #include "automation/ParamAutomation.h"
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "host/PresetFile.h"
 
 #include <cmath>
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (LoadPreset(persist, given, catalog, error)) {
         // An accepted preset leaves every parameter the processor reads a finite number.
         for (const ParamDescription& param : catalog.Params())
-            if (!std::isfinite(filter->Automation()->Envelope(param.index)->CurrentValue())) __builtin_trap();
+            if (!std::isfinite(filter->ParamSource()->Envelope(param.index)->CurrentValue())) __builtin_trap();
         if (!SavePreset(persist, saved, error) || !LoadPreset(persist, saved, catalog, error)) __builtin_trap();
     }
     info->Release();

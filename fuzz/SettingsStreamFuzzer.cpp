@@ -2,7 +2,7 @@
 // every parameter slot: no byte stream may crash the filter, leak, or leave a value
 // that cannot be saved and restored.
 #include "effect/ParamTable.h"
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "platform/medparam.h"
 #include "support/MemoryStream.h"
 

@@ -1,9 +1,9 @@
 // Loads the plug-in by class id or from its library file.
 #include "host/PluginLoader.h"
 
-#include "filter/CrossFeedFilter.h"
 #include "platform/errors.h"
 #include "platform/library.h"
+#include "resources/ClassIds.h"
 
 #include <cstdio>
 

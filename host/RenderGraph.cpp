@@ -3,7 +3,7 @@
 
 #include "host/PluginLoader.h"
 
-#include "automation/SampleGrid.h"
+#include "base/SampleGrid.h"
 
 RenderGraph::RenderGraph(IBaseFilter* plugin) : plugin(plugin) { plugin->AddRef(); }
 

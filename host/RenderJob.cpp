@@ -160,7 +160,7 @@ private:
             source = options.automationFile;
             if (!ReadWholeFile(options.automationFile, largestAutomationFile, text, error)) return false;
         } else if (options.demo) {
-            text = TestSignal::Automation();
+            text = TestSignal::ParamSource();
         } else {
             return true;
         }

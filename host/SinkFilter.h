@@ -2,8 +2,8 @@
 // every received buffer to the host.
 #pragma once
 
-#include "filter/FilterBase.h"
-#include "filter/InputPinBase.h"
+#include "base/FilterBase.h"
+#include "base/InputPinBase.h"
 
 #include <atomic>
 #include <functional>

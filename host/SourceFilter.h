@@ -2,9 +2,9 @@
 // sends the host's buffers downstream with time stamps.
 #pragma once
 
-#include "filter/FilterBase.h"
-#include "filter/MediaTypeRecord.h"
-#include "filter/OutputPinBase.h"
+#include "base/FilterBase.h"
+#include "base/MediaTypeRecord.h"
+#include "base/OutputPinBase.h"
 
 // The class identifier the source reports for itself; it is never registered.
 extern const CLSID CLSID_HostSource;

@@ -22,7 +22,7 @@ std::int64_t TestSignal::Read(float* frames, std::int64_t frameCount)
     return done;
 }
 
-const char* TestSignal::Automation()
+const char* TestSignal::ParamSource()
 {
     return "# parameter  start  end  from  to  curve\n"
            "PanL         1.0    3.0  10    40  linear\n"

@@ -17,7 +17,7 @@ public:
     std::string Error() const override { return ""; }
 
     // Pans the left input across the field and back, and lowers the right gain.
-    static const char* Automation();
+    static const char* ParamSource();
 
 private:
     AudioInfo info;

@@ -3,17 +3,15 @@
 // in a window of its own while the host's frame has it active.
 #pragma once
 
-#include "module/ComObjectBase.h"
+#include "base/ComObjectBase.h"
 #include "panel/ISliderCaptureSink.h"
 #include "panel/PageWindow.h"
 #include "panel/PanelController.h"
 #include "platform/proppage.h"
+#include "resources/ClassIds.h"
 
 #include <memory>
 #include <vector>
-
-// {4C2B3C5C-DA5B-4F44-A921-DE74FA588FB8}
-inline constexpr CLSID CLSID_BrivoPropPage = {0x4C2B3C5C, 0xDA5B, 0x4F44, {0xA9, 0x21, 0xDE, 0x74, 0xFA, 0x58, 0x8F, 0xB8}};
 
 // Lives on the host's user-interface thread: the host's frame calls IPropertyPage
 // there, and the window's messages and timer ticks arrive there. Only the reference

@@ -1,11 +1,9 @@
 // The names, paths and texts of one installation.
 #include "setup/InstallPlan.h"
 
-namespace {
+#include "resources/ClassIds.h"
 
-// The host skips plug-ins listed under this key; the last part is the filter's class id.
-const char* const ExclusionKey =
-    "Software\\Cakewalk Music Software\\ExcludedPlugIns\\{D279BAC6-EC61-4130-ABA4-23D774846F60}";
+namespace {
 
 InstallPlan CommonTexts()
 {
@@ -23,7 +21,8 @@ InstallPlan CommonTexts()
     plan.noRegistrationToolText = "Setup Could Not Find The Registration Tool";
     plan.toolFailedText = "Setup Could Not Start The Registration Tool";
     plan.registrationFailedText = "The Registration Tool Could Not Register The Library";
-    plan.exclusionKey = ExclusionKey;
+    // The host skips plug-ins listed under this key; the last part is the filter's class id.
+    plan.exclusionKey = std::string("Software\\Cakewalk Music Software\\ExcludedPlugIns\\") + crossFeedFilterIdText;
     return plan;
 }
 

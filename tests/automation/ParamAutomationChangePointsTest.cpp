@@ -68,7 +68,7 @@ TEST(ParamAutomationChangePointsTest, MatchTheWalkOverEverySegmentForRandomEnvel
     for (const LONG rate : rates) {
         SCOPED_TRACE(testing::Message() << rate << " samples per second");
         FakeAutomationOwner owner;
-        ParamAutomation* automation = owner.Automation();
+        ParamAutomation* automation = owner.ParamSource();
         automation->SetSampleRate(rate);
 
         // Contiguous segments on one parameter, overlapping and reversed ones on
@@ -104,7 +104,7 @@ TEST(ParamAutomationChangePointsTest, MatchTheWalkOverEverySegmentForRandomEnvel
 TEST(ParamAutomationChangePointsTest, ConsecutiveSpansOfAStreamMatchTheWalkThroughSeeksAndEdits)
 {
     FakeAutomationOwner owner;
-    ParamAutomation* automation = owner.Automation();
+    ParamAutomation* automation = owner.ParamSource();
     const LONG rate = 44100;
     automation->SetSampleRate(rate);
     std::vector<MP_ENVELOPE_SEGMENT> contiguous;
@@ -136,7 +136,7 @@ TEST(ParamAutomationChangePointsTest, ConsecutiveSpansOfAStreamMatchTheWalkThrou
 TEST(ParamAutomationChangePointsTest, BoundariesAtTheEdgesOfTheSpanAndAfterFlushes)
 {
     FakeAutomationOwner owner;
-    ParamAutomation* automation = owner.Automation();
+    ParamAutomation* automation = owner.ParamSource();
     // 1 s to 2 s at 44,100 frames per second: boundaries 44,100 and 88,200.
     MP_ENVELOPE_SEGMENT segments[] = {{second, 2 * second, 0.0f, 1.0f, MP_CURVE_LINEAR, 0},
                                       {2 * second, second, 0.0f, 1.0f, MP_CURVE_LINEAR, 0}};
@@ -155,7 +155,7 @@ TEST(ParamAutomationChangePointsTest, BoundariesAtTheEdgesOfTheSpanAndAfterFlush
 TEST(ParamAutomationChangePointsTest, TheListIsSizedForWhatLandsInTheSpanNotForEveryStoredSegment)
 {
     FakeAutomationOwner owner;
-    ParamAutomation* automation = owner.Automation();
+    ParamAutomation* automation = owner.ParamSource();
     std::vector<MP_ENVELOPE_SEGMENT> many;
     for (REFERENCE_TIME t = 0; t < 10000 * second / 100; t += second / 100)
         many.push_back(MP_ENVELOPE_SEGMENT{t, t + second / 100, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
@@ -176,7 +176,7 @@ TEST(ParamAutomationChangePointsTest, WholeSecondBoundariesLandOnTheirOwnFrameAn
     for (const LONG rate : {44100, 48000}) {
         SCOPED_TRACE(testing::Message() << rate << " Hz");
         FakeAutomationOwner owner;
-        ParamAutomation* automation = owner.Automation();
+        ParamAutomation* automation = owner.ParamSource();
         automation->SetSampleRate(rate);
         // GainL jumps to display 2k at k seconds, k = 1, 2, 3, and holds until k + 1.
         for (LONGLONG k = 1; k <= 3; ++k) {

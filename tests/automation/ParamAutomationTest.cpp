@@ -84,7 +84,7 @@ private:
 
 class ParamAutomationTest : public ::testing::Test {
 protected:
-    ParamAutomation* automation() { return owner.Automation(); }
+    ParamAutomation* automation() { return owner.ParamSource(); }
 
     float Display(DWORD index)
     {
@@ -625,7 +625,7 @@ TEST_F(ParamAutomationTest, ChangePointsArePeriodicPointsAndSegmentBoundariesIns
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeAutomationOwner fresh;
-        ParamAutomation* automation = fresh.Automation();
+        ParamAutomation* automation = fresh.ParamSource();
         automation->SetSampleRate(c.rate);
         for (const SegmentOf& s : c.segments) {
             MP_ENVELOPE_SEGMENT segment = Linear(s.start, s.end, 0.0f, 1.0f);

@@ -5,7 +5,7 @@
 #include "panel/PanelFakes.h"
 #include "support/ComTesting.h"
 
-#include "module/CountedObject.h"
+#include "base/CountedObject.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the system's property frame shows the page whose class id the filter's GetPages names,
 // with real trackbars, buttons and timer. Run by run-on-display.sh, which provides the
 // display; the first argument after the test flags names the screenshot to write.
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "panel/CBrivoPropPage.h"
 #include "panel/PanelLayout.h"
 #include "platform/hostext.h"

@@ -1,7 +1,7 @@
 // The names and texts of an installation on Windows and into a chosen folder.
 #include "setup/InstallPlan.h"
 
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "platform/com.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // thread captures and changes values, and a control thread saves, loads, pauses and runs.
 #include "automation/ParamAutomation.h"
 #include "effect/ParamTable.h"
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "platform/hostext.h"
 #include "support/CrossFeedChain.h"
 #include "support/MemoryStream.h"

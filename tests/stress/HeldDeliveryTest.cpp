@@ -2,7 +2,7 @@
 // while the streaming thread waits inside the delivery, the host's state changes,
 // queries, flushes and settings calls on the filter still return. Every wait is bounded,
 // so that a filter that deadlocks fails the test instead of hanging it.
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "platform/dshow.h"
 #include "support/CrossFeedChain.h"
 #include "support/MemoryStream.h"

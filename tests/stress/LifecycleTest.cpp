@@ -1,8 +1,9 @@
 // Objects made through the library's class factories, thousands of times and in a
 // graph in every state, leave nothing behind: the library may unload afterwards.
-#include "module/ModuleServer.h"
+#include "base/ModuleServer.h"
+#include "plugin/ClassTable.h"
 
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "panel/CBrivoPropPage.h"
 #include "platform/dshow.h"
 #include "platform/hostext.h"
@@ -25,7 +26,7 @@ class LifecycleTest : public StreamingTest {};
 IClassFactory* FactoryFor(REFCLSID classId)
 {
     void* out = nullptr;
-    EXPECT_EQ(S_OK, ModuleGetClassObject(classId, IID_IClassFactory, &out));
+    EXPECT_EQ(S_OK, ModuleGetClassObject(BrivoClasses(), classId, IID_IClassFactory, &out));
     return static_cast<IClassFactory*>(out);
 }
 

@@ -4,8 +4,8 @@
 // renderer waiting.
 #pragma once
 
-#include "filter/FilterBase.h"
-#include "filter/InputPinBase.h"
+#include "base/FilterBase.h"
+#include "base/InputPinBase.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,7 +1,7 @@
 // Helpers for testing COM objects.
 #include "support/ComTesting.h"
 
-#include "module/CountedObject.h"
+#include "base/CountedObject.h"
 
 #include <cstdint>
 

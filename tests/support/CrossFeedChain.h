@@ -2,7 +2,7 @@
 // filter and a capture sink, streaming through the native runtime's memory allocators.
 #pragma once
 
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "support/CaptureSink.h"
 #include "support/TestFilter.h"
 

@@ -11,7 +11,7 @@ public:
     FakeAutomationOwner();
     virtual ~FakeAutomationOwner();
 
-    ParamAutomation* Automation() const { return automation; }
+    ParamAutomation* ParamSource() const { return automation; }
     // Number of QueryInterface calls that reached this owner.
     int Queries() const { return queries; }
     // References held on this owner (by the automation object among others).

@@ -1,7 +1,7 @@
 // An IEnumMediaTypes over a fixed list of types, as an upstream or downstream pin proposes them.
 #pragma once
 
-#include "filter/MediaTypeRecord.h"
+#include "base/MediaTypeRecord.h"
 #include "platform/dshow.h"
 
 #include <vector>

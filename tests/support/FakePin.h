@@ -2,7 +2,7 @@
 // and a record of the calls it received.
 #pragma once
 
-#include "filter/MediaTypeRecord.h"
+#include "base/MediaTypeRecord.h"
 #include "platform/dshow.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // thread of its own, as a file source of the system would.
 #pragma once
 
-#include "filter/FilterBase.h"
+#include "base/FilterBase.h"
 #include "support/PushSourcePin.h"
 
 #include <mutex>

@@ -2,7 +2,7 @@
 // second, and IMediaSeeking in reference time for the graph's seeks.
 #pragma once
 
-#include "filter/OutputPinBase.h"
+#include "base/OutputPinBase.h"
 
 class PushSource;
 

@@ -2,7 +2,7 @@
 // and a pin set that a test can change.
 #pragma once
 
-#include "filter/FilterBase.h"
+#include "base/FilterBase.h"
 #include "support/TestInputPin.h"
 #include "support/TestMediaTypes.h"
 #include "support/TestOutputPin.h"

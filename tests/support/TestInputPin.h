@@ -1,7 +1,7 @@
 // A concrete input pin on InputPinBase for tests, with scripted hooks that record their calls.
 #pragma once
 
-#include "filter/InputPinBase.h"
+#include "base/InputPinBase.h"
 #include "support/TestMediaTypes.h"
 
 #include <optional>

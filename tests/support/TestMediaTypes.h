@@ -1,7 +1,7 @@
 // Media types for tests of the pin classes: audio types told apart by their subtype number.
 #pragma once
 
-#include "filter/MediaTypeRecord.h"
+#include "base/MediaTypeRecord.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // A concrete output pin on OutputPinBase for tests, with scripted hooks that record their calls.
 #pragma once
 
-#include "filter/OutputPinBase.h"
+#include "base/OutputPinBase.h"
 #include "support/TestMediaTypes.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 // any tag, channel count, rate and sample size.
 #pragma once
 
-#include "filter/MediaTypeRecord.h"
+#include "base/MediaTypeRecord.h"
 
 // MEDIATYPE_Audio with the subtype of the wave-format tag, FORMAT_WaveFormatEx and an
 // 18-byte WAVEFORMATEX whose block alignment and byte rate follow from the others.

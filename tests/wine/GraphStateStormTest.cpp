@@ -11,7 +11,7 @@
 // seconds; one that does not fails the test by name instead of hanging it. What
 // reaches the renderer is checked frame by frame against the source.
 #include "wine/RegisteredLibraryTest.h"
-#include "filter/CrossFeedFilter.h"
+#include "plugin/CrossFeedFilter.h"
 #include "effect/ParamTable.h"
 #include "platform/medparam.h"
 #include "support/ComTesting.h"

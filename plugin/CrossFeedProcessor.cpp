@@ -1,0 +1,166 @@
+// The cross-feed: a gain per input channel, then each channel shared between the
+// two outputs by its own pan; and the parameter values as settings data.
+#include "plugin/CrossFeedProcessor.h"
+
+#include "automation/ParamAutomation.h"
+#include "effect/CrossFeedEffect.h"
+#include "effect/ParamTable.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD settingsSlots = paramSlotCount;
+
+bool IsFloatFormat(const WAVEFORMATEX* format)
+{
+    return format != nullptr && format->wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+}
+
+// The values and slopes at the start of the piece of the parameters the mix reads.
+PieceParams PieceFrom(ParamAutomation& source)
+{
+    PieceParams piece;
+    for (DWORD index = paramBypass; index <= paramPanL; ++index) {
+        ParamEnvelope* envelope = source.Envelope(index);
+        ParamMotion& motion = piece.param[index];
+        motion.value = envelope->CurrentValue();
+        envelope->GetSlopes(&motion.slope, &motion.slopeStep);
+    }
+    return piece;
+}
+
+HRESULT WriteField(IStream* stream, const void* field)
+{
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(field, 4, &written);
+    return SUCCEEDED(hr) && written == 4 ? S_OK : E_FAIL;
+}
+
+HRESULT ReadField(IStream* stream, void* field)
+{
+    ULONG read = 0;
+    const HRESULT hr = stream->Read(field, 4, &read);
+    return SUCCEEDED(hr) && read == 4 ? S_OK : E_FAIL;
+}
+
+} // namespace
+
+CrossFeedProcessor::CrossFeedProcessor(HRESULT*) {}
+
+CrossFeedProcessor::~CrossFeedProcessor() = default;
+
+HRESULT CrossFeedProcessor::Init()
+{
+    return S_OK;
+}
+
+HRESULT CrossFeedProcessor::CheckInputFormat(const WAVEFORMATEX* format)
+{
+    return IsFloatFormat(format) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CrossFeedProcessor::CheckOutputFormat(const WAVEFORMATEX* format)
+{
+    return IsFloatFormat(format) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CrossFeedProcessor::CheckFormatPair(const WAVEFORMATEX* input, const WAVEFORMATEX* output)
+{
+    return IsFloatFormat(input) && IsFloatFormat(output) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CrossFeedProcessor::AdjustOutputFormat(WAVEFORMATEX*)
+{
+    return S_OK;
+}
+
+HRESULT CrossFeedProcessor::StartStreaming()
+{
+    return S_OK;
+}
+
+HRESULT CrossFeedProcessor::StopStreaming()
+{
+    return S_OK;
+}
+
+// Renders the piece with the effect, from the parameters' values and slopes at its
+// start. A silent input stays silent.
+HRESULT CrossFeedProcessor::Process(LONGLONG, SampleWindow* input, SampleWindow* output)
+{
+    if (input == nullptr) return S_FALSE;
+    if (output == nullptr) return E_POINTER;
+    if (input->IsSilent()) {
+        output->MarkSilent(TRUE);
+        return S_OK;
+    }
+    ParamAutomation* source = ParamSource();
+    if (source == nullptr) return E_UNEXPECTED;
+
+    BYTE* const in = input->Data();
+    BYTE* const out = output->Data();
+    const LONG frames = input->frameCount;
+    if (frames <= 0) return S_OK;
+    if (in == nullptr || out == nullptr) return E_POINTER;
+
+    const WAVEFORMATEX& format = *InputFormat();
+    RenderCrossFeed(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), frames, format.nChannels,
+                    format.nSamplesPerSec, PieceFrom(*source));
+    return S_OK;
+}
+
+HRESULT CrossFeedProcessor::CollectChangePoints(LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points)
+{
+    ParamAutomation* source = ParamSource();
+    if (source == nullptr) return E_UNEXPECTED;
+    return source->CollectChangePoints(start, end, points);
+}
+
+HRESULT CrossFeedProcessor::SeekTo(LONGLONG position)
+{
+    ParamAutomation* source = ParamSource();
+    if (source == nullptr) return E_UNEXPECTED;
+    return source->UpdateAtSample(position);
+}
+
+int CrossFeedProcessor::SettingsSizeMax()
+{
+    return 4 + static_cast<int>(settingsSlots) * 8;
+}
+
+HRESULT CrossFeedProcessor::WriteSettings(IStream* stream)
+{
+    if (stream == nullptr) return E_POINTER;
+    const DWORD count = settingsSlots;
+    if (FAILED(WriteField(stream, &count))) return E_FAIL;
+    ParamAutomation* source = ParamSource();
+    for (DWORD slot = 0; slot < settingsSlots; ++slot) {
+        MP_DATA value = 0.0f;
+        if (source != nullptr) source->GetParam(slot, &value);  // a slot it cannot report stays 0.0
+        if (FAILED(WriteField(stream, &slot)) || FAILED(WriteField(stream, &value))) return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
+{
+    if (stream == nullptr) return E_POINTER;
+    DWORD count = 0;
+    if (FAILED(ReadField(stream, &count))) return E_FAIL;
+    ParamAutomation* source = ParamSource();
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD slot = 0;
+        MP_DATA value = 0.0f;
+        if (FAILED(ReadField(stream, &slot)) || FAILED(ReadField(stream, &value))) return E_FAIL;
+        // A parameter that is not a finite number makes the stream malformed; the
+        // spare slot holds a NaN in every stream and loads like any other pair.
+        if (slot < paramCount && !std::isfinite(value)) return E_FAIL;
+        if (source != nullptr) source->SetParam(slot, value);  // a slot it refuses is skipped
+    }
+    return S_OK;
+}

@@ -1,0 +1,53 @@
+// The cross-feed: a gain per input channel, then each channel shared between the
+// two outputs by its own pan; and the parameter values as settings data.
+#pragma once
+
+#include "base/AudioProcessor.h"
+
+class ParamAutomation;
+
+// Keeps no state of its own: every working value of Process lives for one call,
+// and the parameters live in the automation object.
+class CrossFeedProcessor : public AudioProcessor {
+public:
+    // Nothing here can fail; `result` is accepted for the filter's construction
+    // protocol and left untouched.
+    explicit CrossFeedProcessor(HRESULT* result);
+
+    HRESULT Init() override;
+    // Only 32-bit IEEE float is processed (tag 3); anything else is
+    // VFW_E_TYPE_NOT_ACCEPTED. Channels, sizes and rates are the filter's tests.
+    HRESULT CheckInputFormat(const WAVEFORMATEX* format) override;
+    HRESULT CheckOutputFormat(const WAVEFORMATEX* format) override;
+    HRESULT CheckFormatPair(const WAVEFORMATEX* input, const WAVEFORMATEX* output) override;
+    // Leaves the proposal as it is.
+    HRESULT AdjustOutputFormat(WAVEFORMATEX* proposed) override;
+    // Streaming thread, with the filter lock held by the caller; takes no lock of
+    // its own and allocates nothing. Reads the parameters once, at the start.
+    HRESULT Process(LONGLONG position, SampleWindow* input, SampleWindow* output) override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+    // The count and eight (slot, display value) pairs: 4 + 8 × 8 bytes.
+    int SettingsSizeMax() override;
+    // Reads the count and the pairs and sets each value through SetParam; pairs
+    // read before a failure stay applied. E_FAIL for a failed or short read, and for
+    // a value of one of the seven parameters that is not a finite number.
+    HRESULT ReadSettings(IStream* stream) override;
+    // Writes the count 8 and the pairs of slots 0 to 7 from GetParam (0.0 where it
+    // fails). E_FAIL for a failed or short write.
+    HRESULT WriteSettings(IStream* stream) override;
+    // The automation's change points and its envelopes evaluated at a frame;
+    // E_UNEXPECTED without an automation object.
+    HRESULT CollectChangePoints(LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points) override;
+    HRESULT SeekTo(LONGLONG position) override;
+
+    // The automation object the processor reads its parameters from; the filter
+    // sets it after creating the automation object, and owns and releases it.
+    void SetParamSource(ParamAutomation* source) { paramSource = source; }
+    ParamAutomation* ParamSource() const { return paramSource; }
+
+    virtual ~CrossFeedProcessor();
+
+private:
+    ParamAutomation* paramSource = nullptr;
+};
