@@ -8,7 +8,7 @@
 
 #include <vector>
 
-// Renders each input sample in place, cut into pieces at the automation's change
+// Renders each input sample in place, cut into pieces at the processor's change
 // points, and passes it downstream through the output pin. Keeps the running frame
 // number of the next input sample.
 //
@@ -18,7 +18,7 @@
 //      be ordered with them: the end of a flush, a new segment, and Stop, which waits
 //      for the sample in progress before it decommits the allocators;
 //   2. the filter lock (the processor's Lock()): state, formats, pins and settings.
-//      Rendering holds it while it reads the formats and the automation and renders,
+//      Rendering holds it while it reads the formats and the processor's state and renders,
 //      so that each sample sees one format and one set of values, and gives it up
 //      before anything goes downstream.
 // The filter lock is never held while a call goes into another filter's pin or waits
@@ -28,7 +28,7 @@
 // which only runs while the filter is stopped and nothing streams.
 class InPlaceStream {
 public:
-    // processor gives the lock, the stored formats, the automation object and Process;
+    // processor gives the lock, the stored formats, the change points and Process;
     // output is the pin the rendered buffers leave by. Neither is owned.
     InPlaceStream(AudioProcessor& processor, OutputPinBase& output);
     InPlaceStream(const InPlaceStream&) = delete;

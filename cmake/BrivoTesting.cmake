@@ -98,7 +98,7 @@ function(brivo_add_test name)
   endif()
 endfunction()
 
-# The name of the calling folder's test program: tests/filter gives FilterTests.
+# The name of the calling folder's test program: tests/plugin gives PluginTests.
 function(brivo_folder_test_name out)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   string(SUBSTRING ${folder} 0 1 first)

@@ -1,42 +1,35 @@
 // Moves the settings stream between the plug-in and a preset file.
 #include "host/PresetFile.h"
 
+#include "effect/SettingsImage.h"
 #include "host/MemoryStream.h"
 #include "host/PendingFile.h"
 #include "host/PluginLoader.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
 // A settings stream is 92 bytes; a preset file far larger than that is not one.
 constexpr std::size_t largestPreset = 64 * 1024;
-// The stream's layout: a 24-byte text header, a 32-bit count, then (index, float) pairs.
+// The stream's 24-byte text header, before the settings data.
 constexpr std::size_t headerBytes = 24;
-constexpr std::size_t pairBytes = 8;
-
-std::uint32_t Little32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
-    return value;
-}
 
 // The first pair of the preset that gives one of the catalog's parameters a value
 // that is not a finite number: a NaN or an infinity would reach every sample.
 // Pairs the file does not hold whole are left to the plug-in to refuse.
 bool FindNonFinite(const std::string& bytes, const ParamCatalog& catalog, std::string& found)
 {
-    if (bytes.size() < headerBytes + 4) return false;
-    const std::uint32_t count = Little32(bytes, headerBytes);
-    std::size_t at = headerBytes + 4;
-    for (std::uint32_t i = 0; i < count && at + pairBytes <= bytes.size(); ++i, at += pairBytes) {
-        const ParamDescription* param = catalog.FindIndex(Little32(bytes, at));
-        const std::uint32_t bits = Little32(bytes, at + 4);
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < headerBytes + SettingsImage::countBytes) return false;
+    const std::uint32_t count = SettingsImage::ReadCount(data + headerBytes);
+    std::size_t at = headerBytes + SettingsImage::countBytes;
+    for (std::uint32_t i = 0; i < count && at + SettingsImage::pairBytes <= bytes.size();
+         ++i, at += SettingsImage::pairBytes) {
+        const SettingsPair pair = SettingsImage::ReadPair(data + at);
+        const ParamDescription* param = catalog.FindIndex(pair.slot);
+        const float value = pair.value;
         if (param != nullptr && !std::isfinite(value)) {
             found = "it sets " + param->label + " to " +
                     (std::isnan(value) ? "NaN" : value > 0 ? "+infinity" : "-infinity") + ", not a finite number";

@@ -5,6 +5,7 @@
 #include "automation/ParamAutomation.h"
 #include "effect/CrossFeedEffect.h"
 #include "effect/ParamTable.h"
+#include "effect/SettingsImage.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -13,8 +14,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr DWORD settingsSlots = paramSlotCount;
 
 bool IsFloatFormat(const WAVEFORMATEX* format)
 {
@@ -34,18 +33,12 @@ PieceParams PieceFrom(ParamAutomation& source)
     return piece;
 }
 
-HRESULT WriteField(IStream* stream, const void* field)
-{
-    ULONG written = 0;
-    const HRESULT hr = stream->Write(field, 4, &written);
-    return SUCCEEDED(hr) && written == 4 ? S_OK : E_FAIL;
-}
-
-HRESULT ReadField(IStream* stream, void* field)
+// Reads exactly `size` bytes: E_FAIL for a failed or short read.
+HRESULT ReadExactly(IStream* stream, unsigned char* bytes, ULONG size)
 {
     ULONG read = 0;
-    const HRESULT hr = stream->Read(field, 4, &read);
-    return SUCCEEDED(hr) && read == 4 ? S_OK : E_FAIL;
+    const HRESULT hr = stream->Read(bytes, size, &read);
+    return SUCCEEDED(hr) && read == size ? S_OK : E_FAIL;
 }
 
 } // namespace
@@ -130,37 +123,36 @@ HRESULT CrossFeedProcessor::SeekTo(LONGLONG position)
 
 int CrossFeedProcessor::SettingsSizeMax()
 {
-    return 4 + static_cast<int>(settingsSlots) * 8;
+    return static_cast<int>(SettingsImage::writtenBytes);
 }
 
 HRESULT CrossFeedProcessor::WriteSettings(IStream* stream)
 {
     if (stream == nullptr) return E_POINTER;
-    const DWORD count = settingsSlots;
-    if (FAILED(WriteField(stream, &count))) return E_FAIL;
-    ParamAutomation* source = ParamSource();
-    for (DWORD slot = 0; slot < settingsSlots; ++slot) {
-        MP_DATA value = 0.0f;
-        if (source != nullptr) source->GetParam(slot, &value);  // a slot it cannot report stays 0.0
-        if (FAILED(WriteField(stream, &slot)) || FAILED(WriteField(stream, &value))) return E_FAIL;
-    }
-    return S_OK;
+    float values[paramSlotCount] = {};
+    if (ParamAutomation* source = ParamSource())
+        for (DWORD slot = 0; slot < paramSlotCount; ++slot)
+            source->GetParam(slot, &values[slot]);  // a slot it cannot report stays 0.0
+    const SettingsImage image = SettingsImage::Of(values);
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(image.Bytes(), SettingsImage::writtenBytes, &written);
+    return SUCCEEDED(hr) && written == SettingsImage::writtenBytes ? S_OK : E_FAIL;
 }
 
 HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
 {
     if (stream == nullptr) return E_POINTER;
-    DWORD count = 0;
-    if (FAILED(ReadField(stream, &count))) return E_FAIL;
+    unsigned char field[SettingsImage::pairBytes];
+    if (FAILED(ReadExactly(stream, field, SettingsImage::countBytes))) return E_FAIL;
+    const std::uint32_t count = SettingsImage::ReadCount(field);
     ParamAutomation* source = ParamSource();
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD slot = 0;
-        MP_DATA value = 0.0f;
-        if (FAILED(ReadField(stream, &slot)) || FAILED(ReadField(stream, &value))) return E_FAIL;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (FAILED(ReadExactly(stream, field, SettingsImage::pairBytes))) return E_FAIL;
+        const SettingsPair pair = SettingsImage::ReadPair(field);
         // A parameter that is not a finite number makes the stream malformed; the
         // spare slot holds a NaN in every stream and loads like any other pair.
-        if (slot < paramCount && !std::isfinite(value)) return E_FAIL;
-        if (source != nullptr) source->SetParam(slot, value);  // a slot it refuses is skipped
+        if (pair.slot < paramCount && !std::isfinite(pair.value)) return E_FAIL;
+        if (source != nullptr) source->SetParam(pair.slot, pair.value);  // a slot it refuses is skipped
     }
     return S_OK;
 }

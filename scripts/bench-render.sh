@@ -15,9 +15,9 @@ set -euo pipefail
 
 build=${1:?usage: bench-render.sh BUILD_DIR}
 host=$build/host/corvane-host
-library=$(find "$build/module" -maxdepth 1 -name '*Brivo*.so' -print -quit 2>/dev/null || true)
+library=$(find "$build/plugin" -maxdepth 1 -name '*Brivo*.so' -print -quit 2>/dev/null || true)
 [[ -x $host ]] || { echo "bench-render: no host program at $host" >&2; exit 2; }
-[[ -n $library ]] || { echo "bench-render: no Brivo library under $build/module" >&2; exit 2; }
+[[ -n $library ]] || { echo "bench-render: no Brivo library under $build/plugin" >&2; exit 2; }
 command -v sox >/dev/null || { echo "bench-render: sox is not installed" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "bench-render: GNU time (/usr/bin/time) is not installed" >&2; exit 2; }
 

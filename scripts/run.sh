@@ -32,8 +32,8 @@ show() {
     local demo=$out/demo
     mkdir -p "$demo"
     export CORVANE_REGISTRY=$demo/registry.txt
-    say "show: register $build/module/libBrivo.so"
-    "$build/platform/regsvr" /s "$build/module/libBrivo.so"
+    say "show: register $build/plugin/libBrivo.so"
+    "$build/platform/regsvr" /s "$build/plugin/libBrivo.so"
     say "show: render the built-in test signal to $demo/corvane-demo.wav"
     "$build/host/corvane-host" --demo "$demo/corvane-demo.wav"
 }

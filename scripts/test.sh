@@ -234,10 +234,10 @@ stage_host_parity() {
     if ! logged host-parity-input sox -n -r 44100 -c 2 -b 32 -e floating-point "$dir/in.wav" \
             synth 3 sine 440 sine 997 gain -3 ||
         ! printf 'PanL 0.5 2.5 10 40 linear\nGainR 1 2 10 15 square\n' >"$dir/moves.txt" ||
-        ! logged host-parity-native "$native_host" --library "$out/native/module/libBrivo.so" \
+        ! logged host-parity-native "$native_host" --library "$out/native/plugin/libBrivo.so" \
             --automation "$dir/moves.txt" --set PanR=35 "$dir/in.wav" "$dir/native.wav" ||
         ! (cd "$out/win64" && BRIVO_WINEPREFIX=$out/win64/wineprefix logged host-parity-win64 \
-            "$root/scripts/wine-emulator.sh" host/CorvaneHost.exe --library module/Brivo.dll \
+            "$root/scripts/wine-emulator.sh" host/CorvaneHost.exe --library plugin/Brivo.dll \
             --automation ../host-parity/moves.txt --set PanR=35 ../host-parity/in.wav ../host-parity/win64.wav); then
         fail "host parity FAILED"
         return

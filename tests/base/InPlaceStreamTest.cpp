@@ -82,7 +82,7 @@ void FillStereo(FakeMediaSample& sample, LONG frames)
     }
 }
 
-// The renderer between a processor with its automation and an output pin (the test
+// The stream between a processor with its automation and an output pin (the test
 // filter's) that is connected to a capture sink through the native allocator.
 class InPlaceStreamTest : public StreamingTest {
 protected:
@@ -93,7 +93,7 @@ protected:
         Formats(2, 2);
         side = TestFilter::New();
         sink = CaptureSink::New();
-        renderer.emplace(processor, side->output);
+        stream.emplace(processor, side->output);
         side->output.sizeRequest = ALLOCATOR_PROPERTIES{1, 64 * 1024, 1, 0};
     }
 
@@ -104,7 +104,7 @@ protected:
         side->output.Disconnect();
         sink->input.Disconnect();
         sink->Release();
-        renderer.reset();
+        stream.reset();
         side->Release();
         StreamingTest::TearDown();
     }
@@ -137,7 +137,7 @@ protected:
     TestFilter* side = nullptr;
     CaptureSink* sink = nullptr;
     // Made in SetUp, over the test filter's output pin.
-    std::optional<InPlaceStream> renderer;
+    std::optional<InPlaceStream> stream;
 };
 
 } // namespace
@@ -170,13 +170,13 @@ TEST_F(InPlaceStreamTest, CutsASampleIntoPiecesAtItsChangePointsWithoutEmptyPiec
         for (auto envelope : c.envelopes)
             ASSERT_EQ(S_OK, automation.ParamSource()->AddEnvelope(envelope.first, 1, &envelope.second));
         processor.pieces.clear();
-        renderer->ResetPosition();
+        stream->ResetPosition();
         FakeMediaSample sample(1000 * 8);
         FillStereo(sample, 1000);
 
-        EXPECT_EQ(S_OK, renderer->Receive(&sample));
+        EXPECT_EQ(S_OK, stream->Receive(&sample));
         EXPECT_EQ(c.pieces, processor.pieces);
-        EXPECT_EQ(1000, renderer->Position());
+        EXPECT_EQ(1000, stream->Position());
         EXPECT_EQ(0, sample.References());
         processor.SetParamSource(owner.ParamSource());
     }
@@ -205,9 +205,9 @@ TEST_F(InPlaceStreamTest, TakesThePositionFromADiscontinuitysStartTimeOnly)
     ConnectOutput();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        renderer->ResetPosition();
+        stream->ResetPosition();
         FakeMediaSample first(100 * 8);
-        ASSERT_EQ(S_OK, renderer->Receive(&first));
+        ASSERT_EQ(S_OK, stream->Receive(&first));
         processor.pieces.clear();
 
         FakeMediaSample sample(100 * 8);
@@ -215,10 +215,10 @@ TEST_F(InPlaceStreamTest, TakesThePositionFromADiscontinuitysStartTimeOnly)
         REFERENCE_TIME stop = c.start + 22675;
         if (c.timed) sample.SetTime(&start, c.hasStop ? &stop : nullptr);
         sample.SetDiscontinuity(c.discontinuity ? TRUE : FALSE);
-        EXPECT_EQ(S_OK, renderer->Receive(&sample));
+        EXPECT_EQ(S_OK, stream->Receive(&sample));
         ASSERT_EQ(1u, processor.pieces.size());
         EXPECT_EQ(c.position, processor.pieces[0].position);
-        EXPECT_EQ(c.position + 100, renderer->Position());
+        EXPECT_EQ(c.position + 100, stream->Position());
     }
 }
 
@@ -242,20 +242,20 @@ TEST_F(InPlaceStreamTest, TheFirstSampleAfterEveryPauseTakesThePositionFromItsSt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeMediaSample before(100 * 8);
-        ASSERT_EQ(S_OK, renderer->Receive(&before));
-        renderer->ResetPosition();
+        ASSERT_EQ(S_OK, stream->Receive(&before));
+        stream->ResetPosition();
         processor.pieces.clear();
 
         FakeMediaSample first(100 * 8);
         REFERENCE_TIME start = c.start;
         REFERENCE_TIME stop = c.start + 22675;
         if (c.timed) first.SetTime(&start, c.hasStop ? &stop : nullptr);
-        EXPECT_EQ(S_OK, renderer->Receive(&first));
+        EXPECT_EQ(S_OK, stream->Receive(&first));
         // The next one follows on, whatever its time stamp says.
         FakeMediaSample next(100 * 8);
         REFERENCE_TIME later = 50000000;
         next.SetTime(&later, nullptr);
-        EXPECT_EQ(S_OK, renderer->Receive(&next));
+        EXPECT_EQ(S_OK, stream->Receive(&next));
 
         ASSERT_EQ(2u, processor.pieces.size());
         EXPECT_EQ(c.position, processor.pieces[0].position);
@@ -273,7 +273,7 @@ TEST_F(InPlaceStreamTest, DeliversASampleShorterThanOneFrameEmptyWithoutEvaluati
     owner.ParamSource()->SetParam(paramGainL, 5.0f);
     FakeMediaSample sample(7);
 
-    EXPECT_EQ(S_OK, renderer->Receive(&sample));
+    EXPECT_EQ(S_OK, stream->Receive(&sample));
 
     EXPECT_TRUE(processor.pieces.empty());
     MP_DATA value = 0.0f;
@@ -281,7 +281,7 @@ TEST_F(InPlaceStreamTest, DeliversASampleShorterThanOneFrameEmptyWithoutEvaluati
     EXPECT_EQ(5.0f, value) << "no evaluation took place";
     ASSERT_EQ(1u, sink->samples.size());
     EXPECT_EQ(0, sink->samples[0].length);
-    EXPECT_EQ(0, renderer->Position());
+    EXPECT_EQ(0, stream->Position());
 }
 
 TEST_F(InPlaceStreamTest, DropsTheBytesAfterTheLastWholeFrame)
@@ -289,12 +289,12 @@ TEST_F(InPlaceStreamTest, DropsTheBytesAfterTheLastWholeFrame)
     ConnectOutput();
     FakeMediaSample sample(1000 * 8 + 5);
 
-    EXPECT_EQ(S_OK, renderer->Receive(&sample));
+    EXPECT_EQ(S_OK, stream->Receive(&sample));
 
     EXPECT_EQ(std::vector<RecordingProcessor::Piece>{PieceAt(0, 0, 1000)}, processor.pieces);
     ASSERT_EQ(1u, sink->samples.size());
     EXPECT_EQ(1000 * 8, sink->samples[0].length);
-    EXPECT_EQ(1000, renderer->Position());
+    EXPECT_EQ(1000, stream->Position());
 }
 
 TEST_F(InPlaceStreamTest, LeavesSilentSamplesUntouchedAndPassesTheFlagOn)
@@ -320,7 +320,7 @@ TEST_F(InPlaceStreamTest, LeavesSilentSamplesUntouchedAndPassesTheFlagOn)
         FillStereo(sample, 4);
         sample.silence = c.silence;
 
-        EXPECT_EQ(S_OK, renderer->Receive(&sample));
+        EXPECT_EQ(S_OK, stream->Receive(&sample));
 
         ASSERT_EQ(1u, sink->samples.size());
         EXPECT_EQ(c.deliveredSilence, sink->samples[0].silence);
@@ -346,17 +346,17 @@ TEST_F(InPlaceStreamTest, AProcessingFailureKeepsEarlierPiecesDeliversNothingAnd
     FakeMediaSample sample(1000 * 8);
     FillStereo(sample, 1000);
 
-    EXPECT_EQ(E_FAIL, renderer->Receive(&sample));
+    EXPECT_EQ(E_FAIL, stream->Receive(&sample));
 
     EXPECT_NEAR(0.8f * 1.0f + 0.2f * -1.0f, sample.Floats()[0], 1e-6f) << "the first piece was rendered";
     EXPECT_EQ(1.0f + 882.0f, sample.Floats()[2 * 882]) << "the second piece was not";
     EXPECT_TRUE(sink->samples.empty());
     EXPECT_EQ(0, sample.References());
-    EXPECT_EQ(1000, renderer->Position());
+    EXPECT_EQ(1000, stream->Position());
 
     processor.pieces.clear();
     FakeMediaSample next(10 * 8);
-    EXPECT_EQ(S_OK, renderer->Receive(&next));
+    EXPECT_EQ(S_OK, stream->Receive(&next));
     ASSERT_FALSE(processor.pieces.empty());
     EXPECT_EQ(1000, processor.pieces[0].position);
 }
@@ -364,30 +364,30 @@ TEST_F(InPlaceStreamTest, AProcessingFailureKeepsEarlierPiecesDeliversNothingAnd
 TEST_F(InPlaceStreamTest, RefusesWhatItCannotRender)
 {
     ConnectOutput();
-    EXPECT_EQ(E_POINTER, renderer->Receive(nullptr));
+    EXPECT_EQ(E_POINTER, stream->Receive(nullptr));
 
     // Before any input type is set there is no frame size to count by.
     *processor.InputFormat() = WAVEFORMATEX{};
     FakeMediaSample sample(64);
-    EXPECT_EQ(VFW_E_NOT_CONNECTED, renderer->Receive(&sample));
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, stream->Receive(&sample));
     EXPECT_EQ(0, sample.References());
     EXPECT_TRUE(processor.pieces.empty());
 
     SampleWindow empty;
-    EXPECT_EQ(E_POINTER, renderer->DeliverWindow(nullptr, S_OK, TRUE));
-    EXPECT_EQ(E_POINTER, renderer->DeliverWindow(&empty, S_OK, TRUE));
-    EXPECT_EQ(E_POINTER, renderer->GetOutputWindow(nullptr, nullptr, FALSE, FALSE, FALSE));
+    EXPECT_EQ(E_POINTER, stream->DeliverWindow(nullptr, S_OK, TRUE));
+    EXPECT_EQ(E_POINTER, stream->DeliverWindow(&empty, S_OK, TRUE));
+    EXPECT_EQ(E_POINTER, stream->GetOutputWindow(nullptr, nullptr, FALSE, FALSE, FALSE));
 }
 
 TEST_F(InPlaceStreamTest, WithTheOutputUnconnectedNothingGoesDownstreamAndTheSampleIsReleased)
 {
     FakeMediaSample sample(100 * 8);
 
-    EXPECT_EQ(E_UNEXPECTED, renderer->Receive(&sample));
+    EXPECT_EQ(E_UNEXPECTED, stream->Receive(&sample));
     EXPECT_EQ(0, sample.References());
-    EXPECT_EQ(100, renderer->Position());
+    EXPECT_EQ(100, stream->Position());
 
-    EXPECT_EQ(E_UNEXPECTED, renderer->EndOfStream());
+    EXPECT_EQ(E_UNEXPECTED, stream->EndOfStream());
     EXPECT_EQ(1u, processor.pieces.size()) << "the tail is not rendered without a buffer";
     EXPECT_TRUE(sink->events.empty());
 }
@@ -398,7 +398,7 @@ TEST_F(InPlaceStreamTest, EndOfStreamPassesTheEndOnceDeliversNoAudioAndGivesTheB
 {
     ConnectOutput();
 
-    EXPECT_EQ(S_OK, renderer->EndOfStream());
+    EXPECT_EQ(S_OK, stream->EndOfStream());
 
     EXPECT_EQ(std::vector<std::string>{"EndOfStream"}, sink->events);
     EXPECT_EQ(std::vector<RecordingProcessor::Piece>({{0, 0, 64 * 1024 / 8, false}}), processor.pieces);
@@ -441,7 +441,7 @@ TEST_F(InPlaceStreamTest, AMonoInputLeavesAsStereoWithTheMonoSampleOnBothChannel
         sample.SetTime(&start, &stop);
         sample.SetDiscontinuity(TRUE);
 
-        EXPECT_EQ(S_OK, renderer->Receive(&sample));
+        EXPECT_EQ(S_OK, stream->Receive(&sample));
 
         ASSERT_EQ(c.deliveredLengths.size(), sink->samples.size());
         for (std::size_t i = 0; i < sink->samples.size(); ++i) {
@@ -461,7 +461,7 @@ TEST_F(InPlaceStreamTest, AMonoInputLeavesAsStereoWithTheMonoSampleOnBothChannel
             EXPECT_EQ(static_cast<float>(k) - 50.0f, sink->audio[2 * k + 1]);
         }
         EXPECT_EQ(0, sample.References());
-        EXPECT_EQ(44100 + 100, renderer->Position());
+        EXPECT_EQ(44100 + 100, stream->Position());
     }
 }
 
@@ -483,7 +483,7 @@ TEST_F(InPlaceStreamTest, ALinearRampIsFollowedAtEveryPieceAcrossBuffers)
             sample.SetTime(&start, nullptr);
             sample.SetDiscontinuity(TRUE);
         }
-        ASSERT_EQ(S_OK, renderer->Receive(&sample));
+        ASSERT_EQ(S_OK, stream->Receive(&sample));
     }
 
     // Each piece starts at a multiple of 882 frames or at a buffer's first frame and
