@@ -8,6 +8,10 @@
 #include "plugin/CrossFeedProcessor.h"
 #include "resources/ClassIds.h"
 
+// The filter's two pins, "Input" and "Output", are the in-place transform's.
+using CrossFeedInputPin = InPlaceInputPin;
+using CrossFeedOutputPin = InPlaceOutputPin;
+
 // Renders the stream in place through the cross-feed processor it is built on, and
 // presents its automation object's four interfaces as its own. The locks, pins and
 // state changes are the in-place transform's (see InPlaceTransformFilter.h).

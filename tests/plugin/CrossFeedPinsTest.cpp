@@ -92,7 +92,7 @@ using CrossFeedPinsTest = StreamingTest;
 TEST_F(CrossFeedPinsTest, TheOutputCannotBeConnectedBeforeTheInput)
 {
     CrossFeedChain chain;
-    InPlaceOutputPin& output = chain.filter->OutputPin();
+    CrossFeedOutputPin& output = chain.filter->OutputPin();
     const MediaTypeRecord stereo = WaveType(2);
 
     EXPECT_EQ(VFW_E_NOT_CONNECTED, output.CheckType(&stereo));
