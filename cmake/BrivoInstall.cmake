@@ -62,8 +62,14 @@ set(CPACK_PACKAGE_VENDOR "${BRIVO_MAKER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo cross-feed audio effect")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane applies a gain to each channel of a stereo signal and feeds an adjustable share of the left input into the right output and of the right input into the left. This package holds the plug-in library with its platform runtime and registration tool, the host program corvane-host that renders audio files through it, and the plug-in as LV2 and LADSPA plug-ins where they are built.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Corvane applies a gain to each channel of a stereo signal and feeds an\n"
+  "adjustable share of the left input into the right output and of the right\n"
+  "input into the left.\n"
+  "\n"
+  "This package holds the plug-in library with its platform runtime and its\n"
+  "registration tool regsvr, the host program corvane-host that renders audio\n"
+  "files through the plug-in, and the plug-in for LV2 and LADSPA hosts.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIVO_MAKER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,20 +2,21 @@
 # Checks the Debian package as a user gets it: its metadata and file list, then its programs
 # unpacked with dpkg-deb -x into a temporary root and run from there: the registration tool
 # registers the package's plug-in library in a registry file of that root, and corvane-host
-# renders its demonstration signal through it by class id. The LV2 bundle and the LADSPA
+# renders its demonstration signal and a given WAV file (default settings) through it by
+# class id. The LV2 bundle and the LADSPA
 # plug-in are checked with their hosts' tools when the package holds them; a line starting
 # with "PENDING:" says which are not in it yet.
 #
-#   deb_package_test.sh <package.deb> <version> [demo.wav]
+#   deb_package_test.sh <package.deb> <version> <input.wav> <output.wav>
 #
-# The rendered demonstration is kept as demo.wav when a path is given, for comparison with
-# the Windows host's. The exit status is non-zero when any check failed.
+# The exit status is non-zero when any check failed.
 set -uo pipefail
 
-[[ $# -ge 2 ]] || { echo "usage: deb_package_test.sh <package.deb> <version> [demo.wav]" >&2; exit 2; }
+[[ $# -eq 4 ]] || { echo "usage: deb_package_test.sh <package.deb> <version> <input.wav> <output.wav>" >&2; exit 2; }
 package=$(realpath "$1")
 version=$2
-keep=${3:-}
+input=$3
+output=$4
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -117,10 +118,14 @@ if "$root/usr/bin/corvane-host" --quiet --demo "$demo"; then
         fail "the demonstration has $frames frames of $channels channels, not $((8 * 48000)) of 2"
     peak=$(sox "$demo" -n stat 2>&1 | sed -nE 's/^Maximum amplitude: *//p')
     awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the demonstration is silent (peak $peak)"
-    [[ -z $keep ]] || cp "$demo" "$keep"
     pass "corvane-host rendered the demonstration by class id (peak $peak)"
 else
     fail "corvane-host --demo failed"
+fi
+if "$root/usr/bin/corvane-host" --quiet "$input" "$output"; then
+    pass "corvane-host rendered $(basename "$input") by class id"
+else
+    fail "corvane-host $input $output failed"
 fi
 
 # --- The plug-in formats, found by their hosts' tools through the usual search paths.
