@@ -43,7 +43,8 @@ fi
 
 # configure_and_build <dir> <targets> [cmake arguments...]: <targets> is a space-separated list, or "all".
 configure_and_build() {
-    local dir=$1 targets=$2 log=$logs/release-$(basename "$1")-configure.log
+    local dir=$1 targets=$2 log
+    log=$logs/release-$(basename "$1")-configure.log
     shift 2
     say "build: $dir"
     cmake -S "$root" -B "$dir" -G Ninja "$@" >"$log" 2>&1 ||

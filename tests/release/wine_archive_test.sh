@@ -48,7 +48,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -s $work/display ]] || fail "Xvfb gave no display"
-export DISPLAY=:$(tr -d '[:space:]' <"$work/display")
+DISPLAY=:$(tr -d '[:space:]' <"$work/display")
+export DISPLAY
 
 # A fresh prefix, as on a machine that never saw the plug-in.
 export BRIVO_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix WINEDEBUG=-all
