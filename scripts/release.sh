@@ -101,5 +101,6 @@ cp "$out/release-native/package/${names[2]}" "$dist/"
 touch -d "@$SOURCE_DATE_EPOCH" "$dist/${names[2]}"
 
 (cd "$dist" && sha256sum "${names[@]}" >SHA256SUMS)
+touch -d "@$SOURCE_DATE_EPOCH" "$dist/SHA256SUMS"
 say "release $version in $dist:"
 (cd "$dist" && ls -l "${names[@]}" SHA256SUMS)
