@@ -19,12 +19,17 @@ logs=$out/logs
 # The asan stage compiles everything with clang, which is also the proof that clang builds
 # the project; the clang stage repeats that as a plain debug build and is left out of the
 # default run to keep it short (scripts/test.sh clang runs it).
-all_stages=(native native32 asan tsan fuzz win64 host_parity win32 windows_binaries)
+all_stages=(native native32 asan tsan fuzz win64 host_parity win32 windows_binaries release)
 
 # The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
 declare -A required_exports=(
     [Brivo.dll]="DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer"
 )
+
+# The only libraries a Windows binary may import: those every Windows installation has. The
+# compiler's runtime is linked in statically, so nothing needs to be shipped beside a binary.
+windows_system_libraries=(advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
+                          oleaut32.dll shell32.dll shlwapi.dll user32.dll version.dll winmm.dll)
 
 summary=()
 failures=0
@@ -293,33 +298,153 @@ check_pe() {
     [[ $bad -eq 0 ]]
 }
 
+# check_library_exports <objdump> <path> <names...>: the library exports exactly the names, undecorated.
+check_library_exports() {
+    local objdump=$1 path=$2 listed expected
+    shift 2
+    # The names of the export table, sorted: they must be the listed ones and no others.
+    listed=$("$objdump" -p "$path" | sed -nE '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]+\] ([^[:space:]]+)$/\1/p' | sort)
+    expected=$(printf '%s\n' "$@" | sort)
+    if [[ $listed != "$expected" ]]; then
+        echo "-- $path exports [$(echo $listed)], not exactly [$(echo $expected)] undecorated"
+        return 1
+    fi
+}
+
 # check_exports <flavour> <objdump>: libraries named in required_exports export their names undecorated.
 check_exports() {
     local flavour=$1 objdump=$2 library path bad=0
     for library in "${!required_exports[@]}"; do
         path=$(windows_binaries "$flavour" | grep -F "/$library" | head -n 1)
         [[ -n $path ]] || continue
-        # The names of the export table, sorted: they must be the listed ones and no others.
-        local listed expected
-        listed=$("$objdump" -p "$path" | sed -nE '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]+\] ([^[:space:]]+)$/\1/p' | sort)
-        expected=$(tr ' ' '\n' <<<"${required_exports[$library]}" | sort)
-        if [[ $listed != "$expected" ]]; then
-            echo "-- $path exports [$(echo $listed)], not exactly [$(echo $expected)] undecorated"
-            bad=$((bad + 1))
-        else
+        # shellcheck disable=SC2086 # the list of names is split on purpose
+        if check_library_exports "$objdump" "$path" ${required_exports[$library]}; then
             echo "-- $flavour: $library exports exactly ${required_exports[$library]}"
+        else
+            bad=$((bad + 1))
         fi
     done
     [[ $bad -eq 0 ]]
 }
 
+# check_imports <objdump> <binary...>: every binary imports only from windows_system_libraries.
+check_imports() {
+    local objdump=$1 binary library bad=0
+    shift
+    for binary in "$@"; do
+        while IFS= read -r library; do
+            if [[ " ${windows_system_libraries[*]} " != *" ${library,,} "* ]]; then
+                echo "-- $binary imports $library, which is not a Windows system library"
+                bad=$((bad + 1))
+            fi
+        done < <("$objdump" -p "$binary" | sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p')
+    done
+    [[ $bad -eq 0 ]]
+}
+
+# check_flavour_imports <flavour> <objdump>
+check_flavour_imports() {
+    local binaries
+    mapfile -t binaries < <(windows_binaries "$1")
+    [[ ${#binaries[@]} -eq 0 ]] && return 0
+    check_imports "$2" "${binaries[@]}" && echo "-- $1: ${#binaries[@]} binaries import only system libraries"
+}
+
 stage_windows_binaries() {
-    say "windows binaries: PE formats and exports"
+    say "windows binaries: PE formats, exports and imports"
     if check_pe win64 x86_64-w64-mingw32-objdump PE32+ && check_pe win32 i686-w64-mingw32-objdump PE32 &&
-        check_exports win64 x86_64-w64-mingw32-objdump && check_exports win32 i686-w64-mingw32-objdump; then
+        check_exports win64 x86_64-w64-mingw32-objdump && check_exports win32 i686-w64-mingw32-objdump &&
+        check_flavour_imports win64 x86_64-w64-mingw32-objdump && check_flavour_imports win32 i686-w64-mingw32-objdump; then
         note "PE checked"
     else
         fail "PE check FAILED"
+    fi
+}
+
+# The release files as a user gets them. scripts/release.sh writes them to out/release/dist
+# (it reuses the win32 and win64 builds and makes a native Release build), and a second run
+# must give the same bytes. The Windows binaries in the archives are checked like the build's
+# (format, exports, imports) and must carry no debug information; the Debian package is
+# checked and run from an unpacked root (tests/release/deb_package_test.sh); the win64 archive
+# is installed with its BrivoSetup.exe in a fresh Wine prefix and its CorvaneHost.exe renders
+# by class id (tests/release/wine_archive_test.sh). Both hosts render the same file to the
+# same samples.
+stage_release() {
+    local dir=$out/release dist=$out/release/dist version name bad=0 pending=()
+    version=$(sed -nE 's/^PRODUCTVERSION +([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+).*/\1.\2.\3.\4/p' "$root/resources/Brivo.rc")
+    local names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb")
+    rm -rf "$dir" && mkdir -p "$dir"
+    say "release: scripts/release.sh into $dist"
+    if ! BRIVO_DIST=$dist logged release-build "$root/scripts/release.sh"; then
+        fail "release build FAILED"
+        return
+    fi
+    for name in "${names[@]}" SHA256SUMS; do
+        [[ -f $dist/$name ]] || { echo "-- release: no $name"; bad=$((bad + 1)); }
+    done
+    (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || { echo "-- release: SHA256SUMS does not match"; bad=$((bad + 1)); }
+
+    say "release: a second run gives the same bytes"
+    if BRIVO_DIST=$dir/again logged release-again "$root/scripts/release.sh"; then
+        for name in "${names[@]}" SHA256SUMS; do
+            cmp "$dist/$name" "$dir/again/$name" || { echo "-- release: $name differs between two runs"; bad=$((bad + 1)); }
+        done
+    else
+        bad=$((bad + 1))
+    fi
+
+    say "release: the Windows binaries in the archives"
+    local flavour objdump magic binaries binary
+    for flavour in win32 win64; do
+        objdump=i686-w64-mingw32-objdump magic=PE32
+        [[ $flavour == win64 ]] && objdump=x86_64-w64-mingw32-objdump magic=PE32+
+        unzip -q "$dist/Corvane-$version-$flavour.zip" -d "$dir/$flavour" || { bad=$((bad + 1)); continue; }
+        binaries=("$dir/$flavour/Brivo.dll" "$dir/$flavour/BrivoSetup.exe" "$dir/$flavour/CorvaneHost.exe")
+        for binary in "${binaries[@]}"; do
+            if ! "$objdump" -p "$binary" | grep -E '^Magic' | grep -qF "($magic)"; then
+                echo "-- $binary is not $magic"
+                bad=$((bad + 1))
+            elif "$objdump" -h "$binary" | grep -qE '[[:space:]]\.(z)?debug_'; then
+                echo "-- $binary carries debug information"
+                bad=$((bad + 1))
+            fi
+        done
+        # shellcheck disable=SC2086 # the list of names is split on purpose
+        check_library_exports "$objdump" "$dir/$flavour/Brivo.dll" ${required_exports[Brivo.dll]} || bad=$((bad + 1))
+        check_imports "$objdump" "${binaries[@]}" || bad=$((bad + 1))
+    done
+
+    say "release: the Debian package, unpacked and run"
+    sox -n -r 44100 -c 2 -b 32 -e floating-point "$dir/in.wav" synth 3 sine 440 sine 997 gain -3
+    if logged release-deb bash "$root/tests/release/deb_package_test.sh" "$dist/${names[2]}" "$version" \
+            "$dir/in.wav" "$dir/native.wav"; then
+        mapfile -t pending < <(sed -nE 's/^PENDING: ([^:]+):.*/\1/p' "$logs/release-deb.log")
+        grep '^PENDING:' "$logs/release-deb.log" | sed 's/^/-- /'
+    else
+        bad=$((bad + 1))
+    fi
+
+    say "release: the win64 archive installed under Wine"
+    if logged release-wine bash "$root/tests/release/wine_archive_test.sh" "$dist/${names[1]}" \
+            "$root/scripts/wine-emulator.sh" "$dir/in.wav" "$dir/win64.wav"; then
+        # The Windows host writes a 44-byte header before the samples; both files end with them.
+        local data=$(($(stat -c %s "$dir/win64.wav") - 44))
+        if ! [[ -f $dir/native.wav && $data -gt 0 ]] ||
+            ! cmp -s <(tail -c "$data" "$dir/native.wav") <(tail -c "$data" "$dir/win64.wav") ||
+            cmp -s <(tail -c "$data" "$dir/in.wav") <(tail -c "$data" "$dir/win64.wav"); then
+            echo "-- release: the two hosts' samples differ, or equal the input"
+            bad=$((bad + 1))
+        fi
+    else
+        bad=$((bad + 1))
+    fi
+
+    local joined=""
+    [[ ${#pending[@]} -eq 0 ]] || joined=", pending: ${pending[*]}"
+    if [[ $bad -eq 0 ]]; then
+        note "release $version: ${#names[@]} files, same bytes twice, deb and Wine install checked$joined"
+    else
+        fail "release $bad FAILED$joined"
     fi
 }
 

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Builds what ships, in Release, and writes the release files to dist/:
+#
+#   Corvane-<version>-win32.zip   BrivoSetup.exe, Brivo.dll, CorvaneHost.exe, README.txt (32-bit)
+#   Corvane-<version>-win64.zip   the same, 64-bit
+#   corvane_<version>_amd64.deb   the native flavour, made by CPack from what `cmake --install` installs
+#   SHA256SUMS                    the checksums of the three
+#
+#   scripts/release.sh
+#
+# The version is the product version of the library's version block (cmake/BrivoVersion.cmake).
+# The same sources give the same bytes: every time stamp in the files (archive entries, PE
+# headers, the package's files) is SOURCE_DATE_EPOCH, by default the time of the last commit;
+# entries are sorted and permissions fixed; nothing shipped carries debug information.
+#
+# Builds: out/win32 and out/win64 are configured exactly as scripts/test.sh configures them,
+# so that a test run's builds are reused, and only the shipped programs are built in them;
+# out/release-native is a native Release build without tests. BRIVO_OUT moves out/,
+# BRIVO_DIST moves dist/.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${BRIVO_OUT:-$root/out}
+dist=${BRIVO_DIST:-$root/dist}
+jobs=${BRIVO_JOBS:-2}
+stage=$out/release-stage
+logs=$out/logs
+
+say() { printf '== %s\n' "$*"; }
+die() { echo "release: $*" >&2; exit 1; }
+
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
+        die "not a git checkout: set SOURCE_DATE_EPOCH to the release's time (seconds since 1970)"
+fi
+[[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] || die "SOURCE_DATE_EPOCH is not a number of seconds: $SOURCE_DATE_EPOCH"
+export SOURCE_DATE_EPOCH
+if [[ -n $(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null) ]]; then
+    echo "release: note: the working tree has uncommitted changes; the files are stamped with the last commit's time"
+fi
+
+"$root/scripts/setup.sh"
+
+# configure_and_build <dir> <targets> [cmake arguments...]: <targets> is a space-separated list, or "all".
+configure_and_build() {
+    local dir=$1 targets=$2 log
+    log=$logs/release-$(basename "$1")-configure.log
+    shift 2
+    say "build: $dir"
+    cmake -S "$root" -B "$dir" -G Ninja "$@" >"$log" 2>&1 ||
+        { tail -n 30 "$log"; die "configuring $dir failed (log: $log)"; }
+    # shellcheck disable=SC2086 # the target list is split on purpose
+    cmake --build "$dir" -j "$jobs" --target $targets
+}
+
+version_of() {
+    local version
+    version=$(cat "$1/packaging/version" 2>/dev/null) || die "$1 has no packaging/version: configure it again"
+    echo "$version"
+}
+
+# pack_windows <flavour> <zip>: installs the flavour's shipped files, stripped, and zips them.
+pack_windows() {
+    local flavour=$1 zip=$2 files=$stage/$1
+    say "pack: $(basename "$zip")"
+    rm -rf "$files"
+    cmake --install "$out/$flavour" --prefix "$files" --component windows --strip >/dev/null
+    python3 "$root/scripts/make-zip.py" "$files" "$zip"
+}
+
+# The Windows flavours as the test stages configure them (Release; the win32 build without tests).
+mkdir -p "$logs"
+configure_and_build "$out/win32" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBRIVO_BUILD_TESTS=OFF
+configure_and_build "$out/win64" "Brivo BrivoSetup corvane_host" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release
+# The run paths are the installed ones ($ORIGIN-relative) from the start, so that the binaries do
+# not depend on where the build directory is.
+configure_and_build "$out/release-native" all -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_TESTS=OFF -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
+
+version=$(version_of "$out/release-native")
+for flavour in win32 win64; do
+    [[ $(version_of "$out/$flavour") == "$version" ]] || die "out/$flavour was configured for another version: build it again"
+done
+
+mkdir -p "$dist" "$stage"
+names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb")
+# Only the files this script writes are replaced; anything else in dist/ is left alone.
+rm -f "$dist"/Corvane-*-win32.zip "$dist"/Corvane-*-win64.zip "$dist"/corvane_*_amd64.deb "$dist/SHA256SUMS"
+
+pack_windows win32 "$dist/${names[0]}"
+pack_windows win64 "$dist/${names[1]}"
+
+say "pack: ${names[2]}"
+rm -rf "$out/release-native/package"
+cpack --config "$out/release-native/CPackConfig.cmake" -B "$out/release-native/package" >"$logs/release-cpack.log" 2>&1 ||
+    { tail -n 30 "$logs/release-cpack.log"; die "cpack failed (log: $logs/release-cpack.log)"; }
+[[ -f $out/release-native/package/${names[2]} ]] || die "cpack wrote no ${names[2]} (log: $logs/release-cpack.log)"
+cp "$out/release-native/package/${names[2]}" "$dist/"
+touch -d "@$SOURCE_DATE_EPOCH" "$dist/${names[2]}"
+
+(cd "$dist" && sha256sum "${names[@]}" >SHA256SUMS)
+touch -d "@$SOURCE_DATE_EPOCH" "$dist/SHA256SUMS"
+say "release $version in $dist:"
+(cd "$dist" && ls -l "${names[@]}" SHA256SUMS)
