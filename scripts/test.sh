@@ -371,14 +371,15 @@ stage_windows_binaries() {
 # same samples.
 stage_release() {
     local dir=$out/release dist=$out/release/dist version name bad=0 pending=()
-    version=$(sed -nE 's/^PRODUCTVERSION +([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+).*/\1.\2.\3.\4/p' "$root/resources/Brivo.rc")
-    local names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb")
     rm -rf "$dir" && mkdir -p "$dir"
     say "release: scripts/release.sh into $dist"
     if ! BRIVO_DIST=$dist logged release-build "$root/scripts/release.sh"; then
         fail "release build FAILED"
         return
     fi
+    # The version the build read from the version block.
+    version=$(cat "$out/release-native/packaging/version")
+    local names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb")
     for name in "${names[@]}" SHA256SUMS; do
         [[ -f $dist/$name ]] || { echo "-- release: no $name"; bad=$((bad + 1)); }
     done
