@@ -5,19 +5,6 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-// The WAVEFORMATEX at the start of a format block already checked to hold one. Copied
-// out, because a format block need not be aligned for the record.
-WAVEFORMATEX WaveFormatOf(const AM_MEDIA_TYPE& type)
-{
-    WAVEFORMATEX format;
-    std::memcpy(&format, type.pbFormat, sizeof format);
-    return format;
-}
-
-}  // namespace
-
 InPlaceTransformFilter::InPlaceTransformFilter(IUnknown* outer, REFCLSID classId, AudioProcessor& processor,
                                                HRESULT* result)
     : FilterBase(nullptr, outer, processor.Lock(), classId),
@@ -118,3 +105,10 @@ HRESULT InPlaceTransformFilter::SetPinType(PIN_DIRECTION direction, const AM_MED
 }
 
 void InPlaceTransformFilter::FormatStored(PIN_DIRECTION) {}
+
+WAVEFORMATEX InPlaceTransformFilter::WaveFormatOf(const AM_MEDIA_TYPE& type)
+{
+    WAVEFORMATEX format;
+    std::memcpy(&format, type.pbFormat, sizeof format);
+    return format;
+}

@@ -53,6 +53,10 @@ protected:
     // Called with the filter lock held after a pin's format has been stored.
     virtual void FormatStored(PIN_DIRECTION direction);
 
+    // The WAVEFORMATEX at the start of a format block already checked to hold one.
+    // Copied out, because a format block need not be aligned for the record.
+    static WAVEFORMATEX WaveFormatOf(const AM_MEDIA_TYPE& type);
+
 private:
     // Runs change under the filter lock, then passes on the ends of stream it owed.
     template <typename Change>

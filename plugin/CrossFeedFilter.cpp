@@ -4,7 +4,6 @@
 
 #include "automation/ParamAutomation.h"
 
-#include <cstring>
 #include <new>
 
 namespace {
@@ -35,15 +34,6 @@ bool IsKnownSampleKind(const WAVEFORMATEX& format)
     default:
         return false;
     }
-}
-
-// The WAVEFORMATEX at the start of a format block already checked to hold one. Copied
-// out, because a format block need not be aligned for the record.
-WAVEFORMATEX WaveFormatOf(const AM_MEDIA_TYPE& type)
-{
-    WAVEFORMATEX format;
-    std::memcpy(&format, type.pbFormat, sizeof format);
-    return format;
 }
 
 } // namespace
