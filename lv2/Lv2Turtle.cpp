@@ -177,7 +177,7 @@ std::string Lv2Turtle::Description() const
         << "<" << info.uri << ">\n"
         << "    a lv2:Plugin , lv2:SpatialPlugin ;\n"
         << "    doap:name \"Corvane\" ;\n"
-        << "    doap:maker [\n"
+        << "    foaf:maker [\n"
         << "        a foaf:Organization ;\n"
         << "        foaf:name \"" << info.maker << "\"\n"
         << "    ] ;\n"
