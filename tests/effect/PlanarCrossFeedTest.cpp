@@ -129,3 +129,20 @@ TEST(PlanarCrossFeedTest, PassesTheAudioUnchangedWhileTheBypassSwitchIsOn)
     effect.Render(in.left.data(), in.right.data(), out.left.data(), out.right.data(), frames);
     EXPECT_TRUE(SameBits(out.left, in.left) && SameBits(out.right, in.right));
 }
+
+TEST(PlanarCrossFeedTest, LeavesTheRightChannelWhereAHostGivesBothOutputsOneBuffer)
+{
+    // lv2bench connects the two inputs to one buffer and the two outputs to another.
+    const std::uint32_t frames = PlanarCrossFeed::chunkFrames + 5;
+    const std::vector<float> in = TestAudio(frames, 11);
+    std::vector<float> interleaved;
+    for (float sample : in) interleaved.insert(interleaved.end(), {sample, sample});
+    std::vector<float> expected(interleaved.size());
+    ApplyCrossFeedLaw(interleaved.data(), expected.data(), static_cast<LONG>(frames), SettingsWeights());
+
+    PlanarCrossFeed effect(48000);
+    SetSettings(effect);
+    std::vector<float> out(frames);
+    effect.Render(in.data(), in.data(), out.data(), out.data(), frames);
+    EXPECT_TRUE(SameBits(out, Split(expected).right));
+}

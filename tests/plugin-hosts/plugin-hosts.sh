@@ -4,7 +4,7 @@
 #
 #   plugin-hosts.sh CHECK BUILD_DIR CORVANE_HOST BRIVO_LIBRARY SAME_SAMPLES WORK_DIR
 #
-# CHECK is one of: validate lv2info lv2apply analyseplugin sox install. A missing
+# CHECK is one of: validate lv2info lv2apply lv2bench analyseplugin sox install. A missing
 # host tool skips the check (exit 77) outside CI and fails it in CI, where
 # scripts/setup.sh has installed them all.
 set -uo pipefail
@@ -140,6 +140,15 @@ TABLE
     [[ $ports == "$expected" ]] || fail "analyseplugin lists the ports as"$'\n'"$ports"$'\n'"not as"$'\n'"$expected"
 }
 
+# lv2bench connects both audio inputs to one buffer and both outputs to another.
+check_lv2bench() {
+    need lv2bench
+    local line
+    line=$(LV2_PATH=$lv2_dir lv2bench -n 65536 -b 1000 "$uri") || fail "lv2bench failed"
+    echo "$line"
+    [[ $line =~ ^[0-9.]+\ $uri$ ]] || fail "lv2bench did not time the plug-in"
+}
+
 # lv2apply runs the plug-in one frame per run() from its own separate buffers.
 check_lv2apply() {
     need lv2apply sox
@@ -200,6 +209,6 @@ check_install() {
 }
 
 case $check in
-validate | lv2info | lv2apply | analyseplugin | sox | install) "check_$check" ;;
+validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | install) "check_$check" ;;
 *) fail "unknown check '$check'" ;;
 esac
