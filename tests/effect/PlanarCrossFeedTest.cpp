@@ -30,7 +30,7 @@ Planar Split(const std::vector<float>& interleaved)
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 // Display values GainR 13.5, GainL 7, PanR 33, PanL 5 are internal 1.35, 0.7,
