@@ -11,3 +11,7 @@ string(REGEX REPLACE ".*\"CompanyName\", *\"([^\"]*)\".*" "\\1" BRIVO_MAKER "${b
 if(NOT BRIVO_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$" OR BRIVO_MAKER STREQUAL "")
   message(FATAL_ERROR "resources/Brivo.rc: no PRODUCTVERSION or CompanyName in the version block")
 endif()
+
+# The product's web address (the editor's web-site button shows it too). The LV2
+# plug-in is named by it, so it never changes.
+set(BRIVO_URI "https://www.halvex-audio.example/corvane")

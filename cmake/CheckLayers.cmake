@@ -13,6 +13,8 @@ set(layers
   "plugin: platform base effect automation panel resources"
   "setup: platform resources"
   "host: platform base effect automation resources"
+  "lv2: platform effect"
+  "ladspa: platform effect"
 )
 
 set(failures "")

@@ -22,6 +22,8 @@ targets=("${programs[@]}")
 if [[ $smoke == 0 ]]; then
     # The host program may not be part of every checkout yet.
     ninja -C "$build" -t targets all 2>/dev/null | grep -q '^corvane_host:' && targets+=(corvane_host Brivo)
+    # The Linux plug-ins, where lv2-dev and ladspa-sdk let the build make them.
+    ninja -C "$build" -t targets all 2>/dev/null | grep -q '^corvane_lv2:' && targets+=(corvane_lv2 corvane_ladspa)
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
@@ -43,6 +45,9 @@ done
 if [[ -x $build/host/corvane-host ]]; then
     "$root/scripts/bench-render.sh" "$build" >"$results/render.tsv" || echo "whole-file timing failed" >&2
 fi
+if [[ -f $build/lib/lv2/corvane.lv2/corvane.so ]]; then
+    "$root/scripts/bench-plugins.sh" "$build" >"$results/plugins.tsv" || echo "plug-in host timing failed" >&2
+fi
 
 python3 - "$results" <<'PY'
 import json, os, sys
@@ -60,6 +65,12 @@ if os.path.exists(path):
     for line in open(path):
         key, value, unit = line.rstrip("\n").split("\t")
         render[key] = float(value)
+plugins = {}
+path = os.path.join(results, "plugins.tsv")
+if os.path.exists(path):
+    for line in open(path):
+        key, value, unit = line.rstrip("\n").split("\t")
+        plugins[key] = float(value)
 
 def rate(name):  # frames per second
     return medians[name]["items_per_second"] if name in medians else None
@@ -164,6 +175,25 @@ if render:
     row("peak memory 10 min / 60 s", None, "", "", ratio, "~1 (no growth)", "yes" if ratio <= 1.1 else "NO")
 else:
     row("host whole-file timing", None, "", "", None, "", "not run (no host program)")
+
+if plugins:
+    lv2_frames, sox_frames = 4410000, 120 * 44100
+    corvane, amp = plugins["lv2bench_corvane"], plugins["lv2bench_eg_amp"]
+    row("lv2bench: Corvane LV2, stereo (median of 7)", corvane * 1e9 / lv2_frames, "ns/frame", "", None, "", "")
+    row("lv2bench: eg-amp, a mono gain (median of 7)", amp * 1e9 / lv2_frames, "ns/frame", "", None, "", "")
+    row("lv2bench Corvane / eg-amp, per frame", None, "", "", corvane / amp, "", "")
+    row("lv2bench Corvane / eg-amp, per channel", None, "", "", corvane / (2 * amp), "", "")
+    for key, title in (("sox_corvane", "sox ladspa Corvane, 120 s stereo, processor time"),
+                       ("sox_amp_stereo", "sox ladspa amp_stereo (a plain gain), processor time"),
+                       ("sox_bs2b", "sox ladspa bs2b (libbs2b's cross-feed), processor time"),
+                       ("sox_no_effect", "sox with no effect, processor time")):
+        row(title, plugins[key], "s", "", None, "", "")
+    bare = plugins["sox_no_effect"]
+    for key, name in (("sox_amp_stereo", "amp_stereo"), ("sox_bs2b", "bs2b")):
+        row(f"sox Corvane / sox {name}", None, "", "", plugins["sox_corvane"] / plugins[key], "", "")
+        if plugins[key] > bare:
+            row(f"sox Corvane / sox {name}, less sox alone", None, "", "",
+                (plugins["sox_corvane"] - bare) / (plugins[key] - bare), "", "")
 
 width = max(len(r[0]) for r in rows)
 print(f"{'measure':<{width}}  {'median':>10}  {'unit':<8}  {'ratio':>7}  {'goal':<15}  met")

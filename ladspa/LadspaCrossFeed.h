@@ -1,0 +1,32 @@
+// One instance of the LADSPA plug-in: the host's port buffers and the effect's state.
+#pragma once
+
+#include "effect/PlanarCrossFeed.h"
+#include "effect/PluginPorts.h"
+
+#include <ladspa.h>
+
+// The LADSPA callbacks of the plug-in. The host calls instantiate and cleanup
+// outside its audio thread, connect_port and run on it (never at the same time
+// as each other); run allocates nothing and takes no lock.
+class LadspaCrossFeed {
+public:
+    // The plug-in's unique LADSPA ID: the low 24 bits of the first field of the
+    // DirectShow filter's class id {D279BAC6-...}. Hosts store it in their
+    // projects: it never changes.
+    static constexpr unsigned long uniqueId = 0x79BAC6;
+
+    // The descriptor the shared object hands out, built from the parameter table.
+    static const LADSPA_Descriptor* Descriptor();
+
+private:
+    explicit LadspaCrossFeed(unsigned long sampleRate);
+
+    static LADSPA_Handle Instantiate(const LADSPA_Descriptor*, unsigned long sampleRate);
+    static void ConnectPort(LADSPA_Handle instance, unsigned long port, LADSPA_Data* data);
+    static void Run(LADSPA_Handle instance, unsigned long frames);
+    static void Cleanup(LADSPA_Handle instance);
+
+    LADSPA_Data* ports[pluginPortCount] = {};
+    PlanarCrossFeed effect;
+};

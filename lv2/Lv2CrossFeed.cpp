@@ -1,0 +1,66 @@
+// The LV2 binding: the control ports are read once per Run and held for its frames.
+#include "lv2/Lv2CrossFeed.h"
+
+#include <cmath>
+#include <new>
+
+#ifndef CORVANE_LV2_URI
+#error "CORVANE_LV2_URI must name the plug-in's URI (the build passes it)"
+#endif
+
+namespace {
+
+// The effect's rate is a whole number of frames per second; LV2 gives a double.
+std::uint32_t WholeRate(double sampleRate)
+{
+    if (!(sampleRate > 0.0) || sampleRate > 4.0e9) return 0;
+    return static_cast<std::uint32_t>(std::lround(sampleRate));
+}
+
+}  // namespace
+
+Lv2CrossFeed::Lv2CrossFeed(double sampleRate) : effect(WholeRate(sampleRate)) {}
+
+const LV2_Descriptor* Lv2CrossFeed::Descriptor()
+{
+    static const LV2_Descriptor descriptor = {
+        CORVANE_LV2_URI, Instantiate, ConnectPort, nullptr, Run, nullptr, Cleanup, ExtensionData,
+    };
+    return &descriptor;
+}
+
+LV2_Handle Lv2CrossFeed::Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
+                                     const LV2_Feature* const*)
+{
+    return new (std::nothrow) Lv2CrossFeed(sampleRate);
+}
+
+void Lv2CrossFeed::ConnectPort(LV2_Handle instance, uint32_t port, void* data)
+{
+    if (instance == nullptr || port >= pluginPortCount) return;
+    static_cast<Lv2CrossFeed*>(instance)->ports[port] = static_cast<float*>(data);
+}
+
+void Lv2CrossFeed::Run(LV2_Handle instance, uint32_t frames)
+{
+    if (instance == nullptr) return;
+    Lv2CrossFeed& self = *static_cast<Lv2CrossFeed*>(instance);
+    float* const* port = self.ports;
+    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
+        if (port[p] != nullptr) self.effect.SetDisplayValue(ParamOfPort(p), *port[p]);
+    // Every audio port must be connected before Run; a host that has not done so gets nothing written.
+    if (port[portInLeft] == nullptr || port[portInRight] == nullptr || port[portOutLeft] == nullptr ||
+        port[portOutRight] == nullptr)
+        return;
+    self.effect.Render(port[portInLeft], port[portInRight], port[portOutLeft], port[portOutRight], frames);
+}
+
+void Lv2CrossFeed::Cleanup(LV2_Handle instance)
+{
+    delete static_cast<Lv2CrossFeed*>(instance);
+}
+
+const void* Lv2CrossFeed::ExtensionData(const char*)
+{
+    return nullptr;
+}

@@ -1,0 +1,203 @@
+// Writes the bundle's Turtle: every control port's name, symbol, unit, range,
+// default and properties come from the parameter table.
+#include "lv2/Lv2Turtle.h"
+
+#include "effect/ParamTable.h"
+#include "effect/PluginPorts.h"
+
+#include <cstdio>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+const char prefixes[] =
+    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
+
+// What each parameter does, for hosts that show a port's description.
+const char* ParamComment(DWORD index)
+{
+    switch (index) {
+    case paramBypass:
+        return "Bypass switch: above 0.5 the audio passes through unchanged; at 0 (the default) the "
+               "cross-feed is applied.";
+    case paramGainR:
+        return "Gain of the right input: the factor is (2 - value/10) squared, 1 at 10, 4 at 0, silence at 20.";
+    case paramGainL:
+        return "Gain of the left input: the factor is (2 - value/10) squared, 1 at 10, 4 at 0, silence at 20.";
+    case paramPanR:
+        return "Place of the right input between the outputs: 0 sends it all left, 50 all right; "
+               "at 40 it sends 20 % to the left output.";
+    case paramPanL:
+        return "Place of the left input between the outputs: 0 keeps it all left, 50 sends it all "
+               "right; at 10 it sends 20 % to the right output.";
+    case paramXGain:
+        return "Link switch of the editor's two gain sliders; it does not change the audio.";
+    case paramXPan:
+        return "Link switch of the editor's two pan sliders; it does not change the audio.";
+    default:
+        return "";
+    }
+}
+
+std::string Narrow(const WCHAR* text, std::size_t capacity)
+{
+    std::string narrow;
+    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i)
+        narrow += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    return narrow;
+}
+
+// A port symbol: the label in lower case, with anything but letters, digits and
+// '_' turned into '_' and a leading digit preceded by '_' (LV2 symbols are C identifiers).
+std::string SymbolOf(const std::string& label)
+{
+    std::string symbol;
+    for (char c : label) {
+        if (c >= 'A' && c <= 'Z') symbol += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') symbol += c;
+        else symbol += '_';
+    }
+    if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol.insert(0, "_");
+    return symbol;
+}
+
+// A float as a Turtle decimal (or double) literal that reads back to the same float.
+std::string Number(float value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    std::string number = text;
+    if (number.find_first_of(".e") == std::string::npos) number += ".0";
+    return number;
+}
+
+bool FitForTurtle(const std::string& text)
+{
+    if (text.empty()) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>') return false;
+    return true;
+}
+
+// The version's four numbers, or false.
+bool VersionParts(const std::string& version, unsigned parts[4])
+{
+    char tail = 0;
+    return std::sscanf(version.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) == 4;
+}
+
+void AudioPort(std::ostringstream& out, std::uint32_t index, bool input, const char* symbol, const char* name)
+{
+    out << "        a lv2:" << (input ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n"
+        << "        lv2:index " << index << " ;\n"
+        << "        lv2:symbol \"" << symbol << "\" ;\n"
+        << "        lv2:name \"" << name << "\"\n";
+}
+
+void ControlPort(std::ostringstream& out, DWORD param)
+{
+    const ParamDescriptor& row = ParamTableRow(param);
+    const MP_PARAMINFO& p = row.info;
+    const std::string label = Narrow(p.szLabel, 32);
+    const std::string unit = Narrow(p.szUnitText, 32);
+    out << "        a lv2:InputPort , lv2:ControlPort ;\n"
+        << "        lv2:index " << (portFirstControl + param) << " ;\n"
+        << "        lv2:symbol \"" << SymbolOf(label) << "\" ;\n"
+        << "        lv2:name \"" << label << "\" ;\n"
+        << "        rdfs:comment \"" << ParamComment(param) << "\" ;\n"
+        << "        lv2:default " << Number(p.mpdNeutralValue) << " ;\n"
+        << "        lv2:minimum " << Number(p.mpdMinValue) << " ;\n"
+        << "        lv2:maximum " << Number(p.mpdMaxValue);
+    if (p.mpType == MPT_BOOL) out << " ;\n        lv2:portProperty lv2:toggled";
+    else if (p.mpType == MPT_INT || p.mpType == MPT_ENUM) out << " ;\n        lv2:portProperty lv2:integer";
+    if (unit == "%") {
+        out << " ;\n        units:unit units:pc";
+    } else if (!unit.empty()) {
+        out << " ;\n        units:unit [\n"
+            << "            a units:Unit ;\n"
+            << "            rdfs:label \"" << unit << "\" ;\n"
+            << "            units:symbol \"" << unit << "\" ;\n"
+            << "            units:render \"%f " << unit << "\"\n"
+            << "        ]";
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+Lv2Turtle::Lv2Turtle(Lv2TurtleInfo description) : info(std::move(description)) {}
+
+const char* Lv2Turtle::DescriptionFile()
+{
+    return "corvane.ttl";
+}
+
+bool Lv2Turtle::Check(std::string& error) const
+{
+    unsigned parts[4];
+    if (!VersionParts(info.version, parts)) {
+        error = "the version '" + info.version + "' is not four numbers separated by dots";
+        return false;
+    }
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"URI", &info.uri}, {"maker", &info.maker}, {"binary", &info.binary}};
+    for (const auto& text : texts) {
+        if (!FitForTurtle(*text.second)) {
+            error = std::string("the ") + text.first + " '" + *text.second + "' cannot be written in Turtle";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Lv2Turtle::Manifest() const
+{
+    std::ostringstream out;
+    out << prefixes << "\n"
+        << "<" << info.uri << ">\n"
+        << "    a lv2:Plugin ;\n"
+        << "    lv2:binary <" << info.binary << "> ;\n"
+        << "    rdfs:seeAlso <" << DescriptionFile() << "> .\n";
+    return out.str();
+}
+
+std::string Lv2Turtle::Description() const
+{
+    // LV2 has a minor and a micro version; the product's quad a.b.c.d gives minor b and
+    // micro c·1000 + d, so that later builds of one release still compare as newer.
+    unsigned parts[4] = {};
+    VersionParts(info.version, parts);
+    std::ostringstream out;
+    out << prefixes << "\n"
+        << "<" << info.uri << ">\n"
+        << "    a lv2:Plugin , lv2:SpatialPlugin ;\n"
+        << "    doap:name \"Corvane\" ;\n"
+        << "    foaf:maker [\n"
+        << "        a foaf:Organization ;\n"
+        << "        foaf:name \"" << info.maker << "\"\n"
+        << "    ] ;\n"
+        << "    rdfs:comment \"Stereo cross-feed, version " << info.version
+        << ": a gain for each input channel, then each channel shared between the two outputs by its own pan.\" ;\n"
+        << "    lv2:minorVersion " << parts[1] << " ;\n"
+        << "    lv2:microVersion " << parts[2] * 1000 + parts[3] << " ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
+        << "    lv2:port [\n";
+    AudioPort(out, portInLeft, true, "in_left", "Left in");
+    out << "    ] , [\n";
+    AudioPort(out, portInRight, true, "in_right", "Right in");
+    out << "    ] , [\n";
+    AudioPort(out, portOutLeft, false, "out_left", "Left out");
+    out << "    ] , [\n";
+    AudioPort(out, portOutRight, false, "out_right", "Right out");
+    for (DWORD param = 0; param < paramCount; ++param) {
+        out << "    ] , [\n";
+        ControlPort(out, param);
+    }
+    out << "    ] .\n";
+    return out.str();
+}

@@ -1,0 +1,118 @@
+// The LV2 bundle's shared object as a host loads it (dlopen, lv2_descriptor):
+// its URI, the ports read at every run, in-place buffers, and a host that leaves
+// an audio port unconnected.
+#include "effect/PluginPorts.h"
+
+#include <lv2/core/lv2.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Lv2CrossFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library = dlopen(CORVANE_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        descriptor = entry(0);
+        ASSERT_NE(descriptor, nullptr);
+        instance = descriptor->instantiate(descriptor, 48000.0, CORVANE_LV2_BUNDLE, nullptr);
+        ASSERT_NE(instance, nullptr);
+        for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
+            descriptor->connect_port(instance, p, &controls[p - portFirstControl]);
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr) descriptor->cleanup(instance);
+        if (library != nullptr) dlclose(library);
+    }
+
+    void ConnectAudio(float* inLeft, float* inRight, float* outLeft, float* outRight)
+    {
+        descriptor->connect_port(instance, portInLeft, inLeft);
+        descriptor->connect_port(instance, portInRight, inRight);
+        descriptor->connect_port(instance, portOutLeft, outLeft);
+        descriptor->connect_port(instance, portOutRight, outRight);
+    }
+
+    void* library = nullptr;
+    LV2_Descriptor_Function entry = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle instance = nullptr;
+    // The neutral display values, in table order.
+    float controls[paramCount] = {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f};
+};
+
+// Frames whose every sample is a small dyadic number, so that the mixes below are exact.
+void Fill(std::vector<float>& left, std::vector<float>& right)
+{
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        left[k] = 0.25f + static_cast<float>(k % 97) / 1024.0f;
+        right[k] = -0.5f + static_cast<float>(k % 89) / 2048.0f;
+    }
+}
+
+}  // namespace
+
+TEST_F(Lv2CrossFeedTest, OffersOnePluginUnderTheProductsUri)
+{
+    EXPECT_STREQ(descriptor->URI, "https://www.halvex-audio.example/corvane");
+    EXPECT_EQ(entry(1), nullptr);
+}
+
+TEST_F(Lv2CrossFeedTest, ReadsTheControlPortsAtEveryRunAndRendersInPlace)
+{
+    // Pan settings whose mixes are exact: PanL 50 and PanR 0 swap the channels
+    // (sL = 1, sR = 1); PanL 0 and PanR 50 keep them (sL = 0, sR = 0); PanL 25 and
+    // PanR 25 with GainL 0 (gL = 2, ×4) and GainR 20 (gR = 0, silence) give 2L on both sides.
+    const struct {
+        float gainR, gainL, panR, panL, bypass;
+        const char* what;
+    } cases[] = {
+        {10, 10, 0, 50, 0, "swap"},
+        {10, 10, 50, 0, 0, "identity"},
+        {20, 0, 25, 25, 0, "left doubled on both sides"},
+        {20, 0, 25, 25, 1, "bypass"},
+    };
+    const std::uint32_t frames = 1000;  // several of the effect's chunks
+    std::vector<float> left(frames), right(frames);
+    Fill(left, right);
+    for (const auto& c : cases) {
+        controls[paramGainR] = c.gainR;
+        controls[paramGainL] = c.gainL;
+        controls[paramPanR] = c.panR;
+        controls[paramPanL] = c.panL;
+        controls[paramBypass] = c.bypass;
+        std::vector<float> bufLeft = left, bufRight = right;
+        ConnectAudio(bufLeft.data(), bufRight.data(), bufLeft.data(), bufRight.data());
+        descriptor->run(instance, frames);
+        for (std::uint32_t k = 0; k < frames; ++k) {
+            float wantLeft = left[k], wantRight = right[k];
+            if (c.bypass > 0.5f) {
+            } else if (c.panL == 50) {
+                wantLeft = right[k], wantRight = left[k];
+            } else if (c.panL == 25) {
+                wantLeft = wantRight = 2.0f * left[k];
+            }
+            ASSERT_EQ(bufLeft[k], wantLeft) << c.what << ", frame " << k;
+            ASSERT_EQ(bufRight[k], wantRight) << c.what << ", frame " << k;
+        }
+    }
+}
+
+TEST_F(Lv2CrossFeedTest, WritesNothingWhileAnAudioPortIsUnconnected)
+{
+    std::vector<float> left(64, 0.5f), right(64, -0.5f), out(64, 7.0f);
+    ConnectAudio(left.data(), right.data(), out.data(), nullptr);
+    descriptor->run(instance, 64);
+    EXPECT_EQ(out, std::vector<float>(64, 7.0f));
+}
