@@ -3,9 +3,8 @@
 # unpacked with dpkg-deb -x into a temporary root and run from there: the registration tool
 # registers the package's plug-in library in a registry file of that root, and corvane-host
 # renders its demonstration signal and a given WAV file (default settings) through it by
-# class id. The LV2 bundle and the LADSPA
-# plug-in are checked with their hosts' tools when the package holds them; a line starting
-# with "PENDING:" says which are not in it yet.
+# class id. The LV2 bundle and the LADSPA plug-in are found by their hosts' tools through
+# LV2_PATH and LADSPA_PATH pointing into that root.
 #
 #   deb_package_test.sh <package.deb> <version> <input.wav> <output.wav>
 #
@@ -35,19 +34,19 @@ field() { dpkg-deb -f "$package" "$1"; }
 depends=$(field Depends)
 pass "metadata: corvane $version amd64, Depends: $depends"
 
-# --- File list: exactly the programs and libraries, owned by root, with fixed modes. The
-# plug-in formats add their own files under lib/lv2 and lib/ladspa.
+# --- File list: exactly the programs, libraries and plug-ins, owned by root, with fixed modes.
 expected_files=(
     "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/regsvr"
     "drwxr-xr-x ./usr/lib/" "drwxr-xr-x ./usr/lib/corvane/"
     "-rw-r--r-- ./usr/lib/corvane/libBrivo.so" "-rw-r--r-- ./usr/lib/corvane/libcorvane_platform.so"
+    "drwxr-xr-x ./usr/lib/lv2/" "drwxr-xr-x ./usr/lib/lv2/corvane.lv2/"
+    "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.so" "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/manifest.ttl"
+    "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.ttl"
+    "drwxr-xr-x ./usr/lib/ladspa/" "-rw-r--r-- ./usr/lib/ladspa/corvane.so"
 )
 listing=$(dpkg-deb -c "$package")
 while read -r mode owner _ _ _ path _; do
     [[ $owner == root/root ]] || fail "$path is owned by $owner"
-    case $path in
-        ./usr/lib/lv2/* | ./usr/lib/ladspa/*) continue ;;
-    esac
     found=
     for entry in "${expected_files[@]}"; do
         [[ "$mode $path" == "$entry" ]] && found=yes
@@ -141,7 +140,7 @@ if [[ -d $bundle ]]; then
         fi
     done
 else
-    echo "PENDING: lv2info: the package holds no LV2 bundle (usr/lib/lv2/corvane.lv2)"
+    fail "the package holds no LV2 bundle (usr/lib/lv2/corvane.lv2)"
 fi
 ladspa=$(find "$root/usr/lib/ladspa" -name '*.so' 2>/dev/null | sort)
 if [[ -n $ladspa ]]; then
@@ -153,7 +152,7 @@ if [[ -n $ladspa ]]; then
         fi
     done
 else
-    echo "PENDING: analyseplugin: the package holds no LADSPA plug-in (usr/lib/ladspa)"
+    fail "the package holds no LADSPA plug-in (usr/lib/ladspa)"
 fi
 
 if [[ $failures -ne 0 ]]; then
