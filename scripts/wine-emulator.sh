@@ -29,12 +29,15 @@ die() {
     exit 1
 }
 
+# Every program of a test run goes through this script, so it starts as few processes of its
+# own as it can: the look-ups below use the shell's builtins.
 find_wine() {
     local candidate
-    for candidate in "${BRIVO_WINE:-}" /usr/lib/wine/wine64 /usr/lib64/wine/wine64 "$(command -v wine64 || true)"; do
+    for candidate in "${BRIVO_WINE:-}" /usr/lib/wine/wine64 /usr/lib64/wine/wine64 wine64; do
+        [[ $candidate == */* ]] || candidate=$(type -P "$candidate") || true
         if [[ -n $candidate && -x $candidate ]]; then
             wine=$candidate
-            wineserver=$(dirname "$candidate")/wineserver
+            wineserver=${candidate%/*}/wineserver
             [[ -x $wineserver ]] || wineserver=$(command -v wineserver || true)
             [[ -n $wineserver ]] || die "found $wine but no wineserver beside it or on PATH"
             return
@@ -54,7 +57,8 @@ find_prefix() {
             prefix=$dir/wineprefix
             return
         fi
-        dir=$(dirname "$dir")
+        dir=${dir%/*}
+        dir=${dir:-/}
     done
     die "not inside a build directory: run from one, or set BRIVO_WINEPREFIX"
 }
@@ -84,17 +88,15 @@ recorded_display() {
     local number pid
     [[ -f $prefix.display ]] || return 1
     read -r number pid <"$prefix.display" || return 1
-    [[ -n $number && -n $pid && $(cat "/proc/$pid/comm" 2>/dev/null) == Xvfb ]] || return 1
+    [[ -n $number && -n $pid && -r /proc/$pid/comm ]] || return 1
+    [[ $(<"/proc/$pid/comm") == Xvfb ]] 2>/dev/null || return 1
     display=:$number xvfb_pid=$pid
 }
 
+# Nothing waits for Xvfb to end (it takes a second): a new one takes another display number.
 stop_display() {
     if recorded_display; then
         kill "$xvfb_pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.02
-        done
     fi
     rm -f "$prefix.display"
 }
@@ -157,9 +159,8 @@ stop_wine() {
 }
 
 with_lock() {
-    { mkdir -p "$(dirname "$prefix")" && touch "$prefix.lock"; } 2>/dev/null ||
-        die "cannot write the lock file $prefix.lock"
-    exec {lock}>"$prefix.lock"
+    [[ -d ${prefix%/*} ]] || mkdir -p "${prefix%/*}" || die "cannot make the folder of $prefix"
+    exec {lock}>>"$prefix.lock" || die "cannot write the lock file $prefix.lock"
     flock "$lock"
     "$@"
     exec {lock}>&-
