@@ -265,7 +265,7 @@ stage_win32() {
 }
 
 # Windows binaries this build made: the .exe and .dll outputs of its build graph, not the
-# system files of the Wine prefixes that the build and its tests keep under the build directory.
+# system files of the Wine prefix that the build's tests share under the build directory.
 windows_binaries() {
     local target
     ninja -C "$out/$1" -t targets all | sed -nE 's/^([^:]+\.(exe|dll)): .*/\1/p' |

@@ -186,7 +186,19 @@ case $1 in
         [[ -f $1 ]] || die "no such program: $1"
         with_lock start_wine
         status=0
-        "$wine" "$@" || status=$?
+        if [[ -t 2 ]]; then
+            "$wine" "$@" || status=$?
+        else
+            # Wine's desktop process (explorer) closes a second after the last program of the
+            # server ends, and the next program that needs a window starts it again, handing it
+            # its own standard error. Were that CTest's pipe, CTest would wait for the desktop to
+            # close, which may be the end of the whole run. So the program writes its errors to
+            # a file, passed on once it has ended (after its output, rather than among it).
+            errors=$(mktemp "${TMPDIR:-/tmp}/wine-emulator.XXXXXX")
+            trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
+            trap 'exit 143' TERM INT HUP
+            "$wine" "$@" 2>"$errors" || status=$?
+        fi
         if [[ $status -eq 53 ]]; then
             # Wine's status for a DLL it could not find; it says nothing about it under WINEDEBUG=-all.
             echo "wine-emulator: $1 could not be loaded (exit 53): a DLL it needs is missing" >&2
