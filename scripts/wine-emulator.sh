@@ -2,6 +2,7 @@
 # Runs programs of the win64 flavour under Wine: CTest's cross-compiling emulator, also usable by hand.
 #
 #   wine-emulator.sh <program.exe> [args...]   run a program (making the prefix and starting Wine first if needed)
+#   wine-emulator.sh --prefix                  only make the prefix (when missing), leaving nothing running
 #   wine-emulator.sh --start                   make the prefix and start Wine's server, display and system services
 #   wine-emulator.sh --display                 the same, then print the X display the programs show their windows on
 #   wine-emulator.sh --stop                    stop the server, every program still running in the prefix, and the display
@@ -127,8 +128,12 @@ start_display() {
 # The server outlives each program, so the services start only once; it stops by itself (with
 # the services) once no program has used it for BRIVO_WINE_LINGER seconds, so that a program
 # run by hand leaves nothing running for long. CTest stops it at once after the last test.
-start_wine() {
+ensure_prefix() {
     [[ -f $prefix/.brivo-ready && -f $prefix/.brivo-unmanaged ]] || make_prefix
+}
+
+start_wine() {
+    ensure_prefix
     local status=0
     "$wineserver" -p"${BRIVO_WINE_LINGER:-600}" </dev/null >/dev/null 2>&1 {lock}>&- || status=$?
     if [[ $status -eq 2 ]] && ! recorded_display; then
@@ -166,7 +171,7 @@ with_lock() {
     exec {lock}>&-
 }
 
-[[ $# -ge 1 ]] || die "usage: wine-emulator.sh <program.exe> [args...] | --start | --display | --stop"
+[[ $# -ge 1 ]] || die "usage: wine-emulator.sh <program.exe> [args...] | --prefix | --start | --display | --stop"
 
 find_wine
 find_prefix
@@ -177,6 +182,7 @@ command -v Xvfb >/dev/null || die "Xvfb is not installed: run scripts/setup.sh"
 display= xvfb_pid=
 
 case $1 in
+    --prefix) with_lock ensure_prefix ;;
     --start) with_lock start_wine ;;
     --display)
         with_lock start_wine
