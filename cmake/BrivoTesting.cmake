@@ -58,10 +58,12 @@ function(brivo_program_path variable target)
   endif()
 endfunction()
 
-# Under Wine every test program of this build shares one prefix. Two fixture tests bracket
-# the run: the first makes the prefix and starts Wine's server and services (so no test pays
-# for it or holds CTest's output pipe through them), the last stops them. CTest runs them
-# even when only a few tests are selected.
+# Under Wine every test of this build shares one prefix, and one virtual display (see
+# scripts/wine-emulator.sh). Two fixture tests bracket the run: the first makes the prefix and
+# starts Wine's server, display and services (so no test pays for it or holds CTest's output
+# pipe through them), the last stops them. CTest runs them even when only a few tests are
+# selected. Each test resets what it changes in the prefix; what two tests must not change at
+# the same time is a resource lock (brivo_wine_lock).
 if(BRIVO_BUILD_TESTS AND BRIVO_RUN_WINDOWS_TESTS)
   set(BRIVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   add_test(NAME Wine.StartsServer COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start)
@@ -77,6 +79,18 @@ function(brivo_use_wine test)
   if(BRIVO_RUN_WINDOWS_TESTS)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT BRIVO_WINEPREFIX=${BRIVO_WINEPREFIX})
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED Wine)
+  endif()
+endfunction()
+
+# brivo_wine_lock(<test> <resource>...): the test holds the resources while it runs under Wine,
+# so that CTest never runs it beside another test holding one of them:
+#   BrivoRegistration  the filter's class keys and mapper record, written by whatever registers
+#                      the library (or a test program standing in for it) in the shared prefix;
+#   WineDisplay        the display's keyboard focus: tests that show windows, and the installer
+#                      test, which answers its message boxes with key presses.
+function(brivo_wine_lock test)
+  if(BRIVO_RUN_WINDOWS_TESTS)
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK ${ARGN})
   endif()
 endfunction()
 

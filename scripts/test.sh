@@ -218,10 +218,17 @@ stage_fuzz() {
 windows_release=-DCMAKE_BUILD_TYPE=Release
 
 # Test programs run under Wine through scripts/wine-emulator.sh; Wine failing to start fails the stage.
+# The build's Wine prefix, which every test waits for, is made while the build runs; were that
+# to fail, the tests' first fixture tries again and says why.
 stage_win64() {
+    mkdir -p "$out/win64"
+    BRIVO_WINEPREFIX=$out/win64/wineprefix "$root/scripts/wine-emulator.sh" --prefix >"$logs/win64-prefix.log" 2>&1 &
+    local prefix_job=$!
     if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" "$windows_release"; then
+        wait "$prefix_job" || true
         run_tests win64
     else
+        wait "$prefix_job" || true
         fail "win64 build FAILED"
     fi
 }
@@ -270,7 +277,7 @@ stage_win32() {
 }
 
 # Windows binaries this build made: the .exe and .dll outputs of its build graph, not the
-# system files of the Wine prefixes that the build and its tests keep under the build directory.
+# system files of the Wine prefix that the build's tests share under the build directory.
 windows_binaries() {
     local target
     ninja -C "$out/$1" -t targets all | sed -nE 's/^([^:]+\.(exe|dll)): .*/\1/p' |

@@ -42,17 +42,33 @@ query() {
     run reg.exe query "$@" 2>/dev/null | tr -d '\r' || true
 }
 
-# expect_value <key> <value option...> -- <type> <data>: the value reads back as type and data.
+# The registration's three keys, each read with its subkeys by one reg query /s (one program
+# start per key instead of one per value), once they are written.
+declare -A trees=()
+read_trees() {
+    local top
+    for top in "HKCR\\CLSID\\$filter" "HKCR\\CLSID\\$page" "HKCR\\CakewalkPlugIns\\$filter"; do
+        trees[$top]=$(query "$top" /s)
+    done
+}
+
+# expect_value <key> <value name, or "" for the default value> <type> <data>: the value
+# reads back as type and data in reg query's listing of the key.
 expect_value() {
-    local key=$1 type data output
-    shift
-    local options=()
-    while [[ $1 != -- ]]; do options+=("$1"); shift; done
-    type=$2 data=$3
-    output=$(query "$key" "${options[@]}")
-    if ! grep -qE "^[[:space:]]+[^[:space:]].*[[:space:]]$type([[:space:]]+(.*))?\$" <<<"$output" ||
-        [[ $(sed -nE "s/^[[:space:]]+.*[[:space:]]$type([[:space:]]+(.*))?\$/\2/p" <<<"$output") != "$data" ]]; then
-        fail "$key ${options[*]}: expected $type \"$data\", reg query shows: ${output:-nothing}"
+    local key=$1 name=${2:-(Default)} type=$3 data=$4 top listing="" line
+    for top in "${!trees[@]}"; do
+        [[ $key == "$top" || $key == "$top"\\* ]] && listing=${trees[$top]}
+    done
+    # The key's block: its full name on a line of its own, then one line per value, up to a blank line.
+    # (Through the environment: awk would read backslashes in -v values as escapes.)
+    line=$(KEY="HKEY_CLASSES_ROOT${key#HKCR}" NAME=$name awk '
+        BEGIN { key = ENVIRON["KEY"]; name = ENVIRON["NAME"] }
+        $0 == key { inside = 1; next }
+        inside && $0 == "" { exit }
+        inside && index($0, "    " name "    ") == 1 { print; exit }' <<<"$listing")
+    if ! grep -qE "^[[:space:]]+[^[:space:]].*[[:space:]]$type([[:space:]]+(.*))?\$" <<<"$line" ||
+        [[ $(sed -nE "s/^[[:space:]]+.*[[:space:]]$type([[:space:]]+(.*))?\$/\\2/p" <<<"$line") != "$data" ]]; then
+        fail "$key ${2:-(default value)}: expected $type \"$data\", reg query shows: ${line:-nothing}"
     fi
 }
 
@@ -66,15 +82,16 @@ if ! run regsvr32.exe /s "$library_windows"; then
     fail "regsvr32 /s $library_windows failed"
 fi
 
-expect_value "HKCR\\CLSID\\$filter" /ve -- REG_SZ "Corvane"
-expect_value "HKCR\\CLSID\\$filter\\InprocServer32" /ve -- REG_SZ "$library_windows"
-expect_value "HKCR\\CLSID\\$filter\\InprocServer32" /v ThreadingModel -- REG_SZ "Both"
-expect_value "HKCR\\CLSID\\$page" /ve -- REG_SZ "Brivo Properties"
-expect_value "HKCR\\CLSID\\$page\\InprocServer32" /ve -- REG_SZ "$library_windows"
-expect_value "HKCR\\CLSID\\$page\\InprocServer32" /v ThreadingModel -- REG_SZ "Both"
-expect_value "HKCR\\CakewalkPlugIns\\$filter" /v Description -- REG_SZ "Corvane"
-expect_value "HKCR\\CakewalkPlugIns\\$filter" /v HelpFilePath -- REG_SZ ""
-expect_value "HKCR\\CakewalkPlugIns\\$filter" /v HelpFileTopic -- REG_SZ ""
+read_trees
+expect_value "HKCR\\CLSID\\$filter" "" REG_SZ "Corvane"
+expect_value "HKCR\\CLSID\\$filter\\InprocServer32" "" REG_SZ "$library_windows"
+expect_value "HKCR\\CLSID\\$filter\\InprocServer32" ThreadingModel REG_SZ "Both"
+expect_value "HKCR\\CLSID\\$page" "" REG_SZ "Brivo Properties"
+expect_value "HKCR\\CLSID\\$page\\InprocServer32" "" REG_SZ "$library_windows"
+expect_value "HKCR\\CLSID\\$page\\InprocServer32" ThreadingModel REG_SZ "Both"
+expect_value "HKCR\\CakewalkPlugIns\\$filter" Description REG_SZ "Corvane"
+expect_value "HKCR\\CakewalkPlugIns\\$filter" HelpFilePath REG_SZ ""
+expect_value "HKCR\\CakewalkPlugIns\\$filter" HelpFileTopic REG_SZ ""
 
 if ! "$emulator" "$creator"; then
     fail "the filter could not be created by class id"

@@ -1,8 +1,9 @@
 // The page on a real (virtual) display under the Windows runtime, opened the way a host
 // opens it: this build's Brivo.dll is registered, the filter is created by class id and
 // the system's property frame shows the page whose class id the filter's GetPages names,
-// with real trackbars, buttons and timer. Run by run-on-display.sh, which provides the
-// display; the first argument after the test flags names the screenshot to write.
+// with real trackbars, buttons and timer. It runs in the build's Wine prefix, whose
+// virtual display shows the page; the first argument after the test flags names the
+// screenshot to write.
 #include "plugin/CrossFeedFilter.h"
 #include "panel/CBrivoPropPage.h"
 #include "panel/PanelLayout.h"

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Installs with the Windows BrivoSetup.exe in a fresh Wine prefix under a virtual
-# X display, answering its message boxes with key presses, and checks that the
-# library was copied into "C:\Halvex Audio" and registered by the system's
-# registration tool. A second run answers Cancel to the overwrite question and
-# checks that the installed library is left alone. Two more runs fail on purpose
-# (a library the registration tool refuses, a file where the install folder goes)
-# and must say so in a message box and end with exit code 1.
+# Installs with the Windows BrivoSetup.exe in the build's Wine prefix, on its virtual X
+# display, answering its message boxes with key presses, and checks that the library was
+# copied into "C:\Halvex Audio" and registered by the system's registration tool. A second
+# run answers Cancel to the overwrite question and checks that the installed library is
+# left alone. Two more runs fail on purpose (a library the registration tool refuses, a
+# file where the install folder goes) and must say so in a message box and end with exit
+# code 1.
 #
 #   wine_install_test.sh <BrivoSetup.exe> <Brivo.dll> <wine-emulator.sh>
+#
+# The prefix is BRIVO_WINEPREFIX (CTest sets it to the build's), shared with the other Wine
+# tests: the test starts from a prefix without the install folder and the registration, and
+# leaves it so, whatever its result.
 set -euo pipefail
 
 setup_exe=$(realpath "$1")
 library=$(realpath "$2")
 emulator=$(realpath "$3")
+prefix=${BRIVO_WINEPREFIX:?set BRIVO_WINEPREFIX to the Wine prefix to use}
 caption="Halvex Audio - Corvane Setup"
 filter_key='HKCR\CLSID\{D279BAC6-EC61-4130-ABA4-23D774846F60}'
 
@@ -21,40 +26,51 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (run scripts/setup.sh)"
-done
+command -v xdotool >/dev/null || fail "xdotool is not installed (run scripts/setup.sh)"
+
+# Wine's server and the display it shows windows on; xdotool works on the same display.
+export DISPLAY
+DISPLAY=$("$emulator" --display) || fail "Wine did not start"
+system32=$prefix/drive_c/windows/system32
+install_folder="$prefix/drive_c/Halvex Audio"
+# Wine maps drive Z: to the root of the file system.
+library_windows="Z:${library//\//\\}"
+
+reg() {
+    "$emulator" "$system32/reg.exe" "$@"
+}
+
+# Removes what an installation leaves in the prefix: the install folder (or what stands in
+# its place) and the registration, undone by the system's tool with this build's library.
+reset_prefix() {
+    rm -rf "$install_folder" "$install_folder.moved"
+    "$emulator" "$system32/regsvr32.exe" /u /s "$library_windows" >/dev/null 2>&1 || true
+    if reg query "$filter_key" >/dev/null 2>&1; then
+        echo "FAIL: $filter_key is still registered after unregistering" >&2
+        return 1
+    fi
+}
 
 work=$(mktemp -d /tmp/brivo-wine-install.XXXXXX)
-xvfb_pid=
+setup_pid=
 cleanup() {
-    BRIVO_WINEPREFIX=$work/prefix "$emulator" --stop || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    local status=$?
+    # A setup left waiting on a message box by a failed check.
+    if [[ -n $setup_pid ]] && kill -0 "$setup_pid" 2>/dev/null; then
+        "$emulator" "$system32/taskkill.exe" /f /im BrivoSetup.exe >/dev/null 2>&1 || true
+        wait "$setup_pid" 2>/dev/null || true
+    fi
+    reset_prefix || status=1
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
-
-# A display of our own; Xvfb writes the number it chose once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-
-export BRIVO_WINEPREFIX=$work/prefix WINEPREFIX=$work/prefix WINEDEBUG=-all
-"$emulator" --start
-wine=/usr/lib/wine/wine64
-[[ -x $wine ]] || wine=$(command -v wine64)
-# Without a window manager, unmanaged windows take the keyboard focus themselves.
-"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+reset_prefix
 
 mkdir "$work/dist"
 cp "$setup_exe" "$work/dist/BrivoSetup.exe"
 cp "$library" "$work/dist/Brivo.dll"
-installed="$work/prefix/drive_c/Halvex Audio/Brivo.dll"
+installed="$install_folder/Brivo.dll"
 
 # Waits for a new message box with the caption (not the one answered last), then presses the key.
 last_window=
@@ -74,7 +90,7 @@ answer() {
 }
 
 run_setup() {
-    (cd "$work/dist" && exec "$wine" BrivoSetup.exe) &
+    (cd "$work/dist" && exec "$emulator" BrivoSetup.exe) &
     setup_pid=$!
 }
 
@@ -94,14 +110,14 @@ cmp -s "$library" "$installed" || fail "C:\\Halvex Audio\\Brivo.dll is missing o
 # The registration tool runs on its own; wait for the class key it writes.
 registered=
 for _ in $(seq 150); do
-    if "$wine" reg query "$filter_key" >/dev/null 2>&1; then
+    if reg query "$filter_key" >/dev/null 2>&1; then
         registered=yes
         break
     fi
     sleep 0.2
 done
 [[ -n $registered ]] || fail "reg query finds no $filter_key after registration"
-echo "installed and registered: $("$wine" reg query "$filter_key" | tr -d '\r' | grep -m1 -i corvane || true)"
+echo "installed and registered: $(reg query "$filter_key" | tr -d '\r' | grep -m1 -i corvane || true)"
 
 # Already installed: OK to the location question, Cancel to the overwrite question.
 printf 'changed' >>"$work/dist/Brivo.dll"
@@ -124,13 +140,13 @@ xdotool search --name '^Setup Complete$' >/dev/null 2>&1 && fail "a failed regis
 echo "failed registration: reported, exit code 1"
 
 # A file where the install folder goes: the folder step fails and says so.
-mv "$work/prefix/drive_c/Halvex Audio" "$work/prefix/drive_c/Halvex Audio.moved"
-printf 'in the way' >"$work/prefix/drive_c/Halvex Audio"
+mv "$install_folder" "$install_folder.moved"
+printf 'in the way' >"$install_folder"
 cp "$library" "$work/dist/Brivo.dll"
 run_setup
 answer "$caption" Return
 answer "$caption" Return
 finish_setup 1
-[[ -f "$work/prefix/drive_c/Halvex Audio" ]] || fail "the file in the way was touched"
+[[ -f $install_folder ]] || fail "the file in the way was touched"
 echo "install folder taken by a file: reported, exit code 1"
 echo "1 passed, 0 failed"
