@@ -66,22 +66,8 @@ for file in BrivoSetup.exe Brivo.dll CorvaneHost.exe README.txt; do
     [[ -f $folder/$file ]] || fail "the archive holds no $file"
 done
 
-# Waits for a new message box with the caption (not the one answered last), then presses the key.
-last_window=
-answer() {
-    local title=$1 key=$2 window=
-    for _ in $(seq 300); do
-        window=$(xdotool search --name "^${title}\$" 2>/dev/null | grep -vx "${last_window:-none}" | head -n1 || true)
-        [[ -n $window ]] && break
-        kill -0 "$setup_pid" 2>/dev/null || fail "BrivoSetup ended before showing \"$title\""
-        sleep 0.2
-    done
-    [[ -n $window ]] || fail "no message box \"$title\" appeared"
-    sleep 0.3  # let the box take the focus
-    xdotool windowfocus "$window" 2>/dev/null || true
-    xdotool key "$key"
-    last_window=$window
-}
+# shellcheck source=../support/message-box.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/message-box.sh"
 
 # The location question, then the completion message.
 (cd "$folder" && exec "$wine" BrivoSetup.exe) &
