@@ -99,9 +99,12 @@ function(brivo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brivo_core ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  # Test code is most of the build's compile time and gains nothing from -O2; -O1 compiles
-  # it about a third faster. The product code it tests keeps the build's own level.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # Test code is most of the build's compile time and its run time is a few seconds: it is
+  # compiled without optimisation (about half the time of -O1), and each program parses
+  # GoogleTest's headers once, into a precompiled header. The product code it tests keeps
+  # the build's own level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O0>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   if(NOT CMAKE_CROSSCOMPILING OR BRIVO_EMULATED)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
