@@ -94,17 +94,29 @@ function(brivo_wine_lock test)
   endif()
 endfunction()
 
+# Test code is most of the build's compile time and its run time is a few seconds: it is
+# compiled without optimisation (about half the time of -O1), and GoogleTest's headers are
+# parsed once per build, into a precompiled header that every test program uses. The
+# product code the tests link keeps the build's own level.
+function(brivo_test_compile_options target)
+  target_link_libraries(${target} PRIVATE brivo_core GTest::gtest)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O0>)
+endfunction()
+
 function(brivo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE brivo_core ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  # Test code is most of the build's compile time and its run time is a few seconds: it is
-  # compiled without optimisation (about half the time of -O1), and each program parses
-  # GoogleTest's headers once, into a precompiled header. The product code it tests keeps
-  # the build's own level.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O0>)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  brivo_test_compile_options(${name})
+  # The first test program compiles the header; the others reuse it.
+  get_property(header_owner GLOBAL PROPERTY BRIVO_TEST_HEADER_OWNER)
+  if(header_owner)
+    target_precompile_headers(${name} REUSE_FROM ${header_owner})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    set_property(GLOBAL PROPERTY BRIVO_TEST_HEADER_OWNER ${name})
+  endif()
   if(NOT CMAKE_CROSSCOMPILING OR BRIVO_EMULATED)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
