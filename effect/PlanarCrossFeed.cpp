@@ -73,3 +73,24 @@ void PlanarCrossFeed::Render(const float* inLeft, const float* inRight, float* o
         done += count;
     }
 }
+
+void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
+{
+    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
+        if (ports[p] != nullptr) SetDisplayValue(ParamOfPort(p), *ports[p]);
+    const float* inLeft = ports[portInLeft];
+    const float* inRight = ports[portInRight];
+    float* outLeft = ports[portOutLeft];
+    float* outRight = ports[portOutRight];
+    if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr) return;
+    // A run longer than the effect's 32-bit frame counts is rendered in parts.
+    while (frames > 0) {
+        const std::uint32_t part = frames > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(frames);
+        Render(inLeft, inRight, outLeft, outRight, part);
+        inLeft += part;
+        inRight += part;
+        outLeft += part;
+        outRight += part;
+        frames -= part;
+    }
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effect/CrossFeedEffect.h"
+#include "effect/PluginPorts.h"
 
 #include <cstdint>
 
@@ -34,6 +35,12 @@ public:
     // frames of each chunk are read into the scratch block before any of them is
     // written. Real-time safe: no allocation, no lock.
     void Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
+
+    // One run of a plug-in: `ports` holds the host's pluginPortCount buffers in port
+    // order. Reads each connected control port once, then renders `frames` frames when
+    // all four audio ports are connected; a host that has not connected them gets
+    // nothing written. Real-time safe.
+    void RunPorts(float* const* ports, std::uint64_t frames);
 
 private:
     std::uint32_t sampleRate;

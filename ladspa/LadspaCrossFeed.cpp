@@ -129,27 +129,7 @@ void LadspaCrossFeed::Run(LADSPA_Handle instance, unsigned long frames)
 {
     if (instance == nullptr) return;
     LadspaCrossFeed& self = *static_cast<LadspaCrossFeed*>(instance);
-    LADSPA_Data* const* port = self.ports;
-    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
-        if (port[p] != nullptr) self.effect.SetDisplayValue(ParamOfPort(p), *port[p]);
-    // Every audio port must be connected before run; a host that has not done so gets nothing written.
-    if (port[portInLeft] == nullptr || port[portInRight] == nullptr || port[portOutLeft] == nullptr ||
-        port[portOutRight] == nullptr)
-        return;
-    // A run longer than the effect's 32-bit frame counts is rendered in parts.
-    const float* inLeft = port[portInLeft];
-    const float* inRight = port[portInRight];
-    float* outLeft = port[portOutLeft];
-    float* outRight = port[portOutRight];
-    while (frames > 0) {
-        const std::uint32_t part = frames > 0x40000000ul ? 0x40000000u : static_cast<std::uint32_t>(frames);
-        self.effect.Render(inLeft, inRight, outLeft, outRight, part);
-        inLeft += part;
-        inRight += part;
-        outLeft += part;
-        outRight += part;
-        frames -= part;
-    }
+    self.effect.RunPorts(self.ports, frames);
 }
 
 void LadspaCrossFeed::Cleanup(LADSPA_Handle instance)

@@ -45,14 +45,7 @@ void Lv2CrossFeed::Run(LV2_Handle instance, uint32_t frames)
 {
     if (instance == nullptr) return;
     Lv2CrossFeed& self = *static_cast<Lv2CrossFeed*>(instance);
-    float* const* port = self.ports;
-    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
-        if (port[p] != nullptr) self.effect.SetDisplayValue(ParamOfPort(p), *port[p]);
-    // Every audio port must be connected before Run; a host that has not done so gets nothing written.
-    if (port[portInLeft] == nullptr || port[portInRight] == nullptr || port[portOutLeft] == nullptr ||
-        port[portOutRight] == nullptr)
-        return;
-    self.effect.Render(port[portInLeft], port[portInRight], port[portOutLeft], port[portOutRight], frames);
+    self.effect.RunPorts(self.ports, frames);
 }
 
 void Lv2CrossFeed::Cleanup(LV2_Handle instance)

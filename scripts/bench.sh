@@ -59,18 +59,17 @@ for name in ("brivo_bench_process", "brivo_bench_receive", "brivo_bench_envelope
         for b in json.load(f)["benchmarks"]:
             if b.get("aggregate_name") == "median":
                 medians[b["run_name"]] = b
-render = {}
-path = os.path.join(results, "render.tsv")
-if os.path.exists(path):
-    for line in open(path):
-        key, value, unit = line.rstrip("\n").split("\t")
-        render[key] = float(value)
-plugins = {}
-path = os.path.join(results, "plugins.tsv")
-if os.path.exists(path):
-    for line in open(path):
-        key, value, unit = line.rstrip("\n").split("\t")
-        plugins[key] = float(value)
+def timings(name):  # the key/value/unit lines a timing script wrote, when it ran
+    values = {}
+    path = os.path.join(results, name)
+    if os.path.exists(path):
+        for line in open(path):
+            key, value, unit = line.rstrip("\n").split("\t")
+            values[key] = float(value)
+    return values
+
+render = timings("render.tsv")
+plugins = timings("plugins.tsv")
 
 def rate(name):  # frames per second
     return medians[name]["items_per_second"] if name in medians else None

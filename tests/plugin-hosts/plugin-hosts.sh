@@ -60,7 +60,7 @@ host_render() {
 
 check_validate() {
     need sord_validate
-    # The schemas lv2-dev installs (Debian puts them in /usr/lib/lv2/<spec>.lv2).
+    # The schemas lv2-dev installs (Debian puts them in /usr/lib/lv2/<name>.lv2).
     local schemas=()
     if command -v dpkg >/dev/null && dpkg -L lv2-dev >/dev/null 2>&1; then
         mapfile -t schemas < <(dpkg -L lv2-dev | grep -E '^/usr/lib/lv2/.*\.ttl$')
