@@ -1,4 +1,4 @@
-// The cross-feed on separate left and right buffers, chunk by chunk through an
+// The cross-feed on separate left and right buffers, piece by piece through an
 // interleaved scratch block.
 #include "effect/PlanarCrossFeed.h"
 
@@ -38,46 +38,144 @@ void DeinterleaveToOne(const float* frames, float* out, std::uint32_t count)
     for (std::uint32_t k = 0; k < count; ++k) out[k] = frames[2 * k + 1];
 }
 
+// A glide of about 10 ms: a hundredth of the rate, rounded, and at least one frame.
+std::uint32_t GlideFramesAt(std::uint32_t rate)
+{
+    if (rate == 0) return 0;
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((static_cast<std::uint64_t>(rate) + 50) / 100));
+}
+
+// The processed share a switch's internal value calls for (above 0.5 it bypasses).
+float WetShareOf(float bypass)
+{
+    return bypass > 0.5f ? 0.0f : 1.0f;
+}
+
 }  // namespace
 
-PlanarCrossFeed::PlanarCrossFeed(std::uint32_t rate) : sampleRate(rate)
+PlanarCrossFeed::PlanarCrossFeed(std::uint32_t rate) : sampleRate(rate), glideFrames(GlideFramesAt(rate))
 {
     for (DWORD index = 0; index < paramCount; ++index) {
         const ParamDescriptor& row = ParamTableRow(index);
-        piece.param[index].value = DisplayToInternal(row, row.info.mpdNeutralValue);
+        value[index].Hold(DisplayToInternal(row, row.info.mpdNeutralValue));
     }
+    wetShare.Hold(WetShareOf(value[paramBypass].Target()));
+}
+
+std::uint32_t PlanarCrossFeed::GlideFrames() const
+{
+    return glideFrames;
+}
+
+bool PlanarCrossFeed::InternalOf(std::uint32_t index, float display, float& internal) const
+{
+    if (index >= paramCount || std::isnan(display)) return false;
+    const ParamDescriptor& row = ParamTableRow(index);
+    internal = DisplayToInternal(row, std::clamp(display, row.info.mpdMinValue, row.info.mpdMaxValue));
+    return true;
 }
 
 void PlanarCrossFeed::SetDisplayValue(std::uint32_t index, float display)
 {
-    if (index >= paramCount || !std::isfinite(display)) return;
-    piece.param[index].value = DisplayToInternal(ParamTableRow(index), display);
+    float internal;
+    if (!InternalOf(index, display, internal)) return;
+    value[index].Hold(internal);
+    if (index == paramBypass) wetShare.Hold(WetShareOf(internal));
+}
+
+void PlanarCrossFeed::GlideDisplayValue(std::uint32_t index, float display)
+{
+    float internal;
+    if (!InternalOf(index, display, internal)) return;
+    if (ParamTableRow(index).info.mpType != MPT_FLOAT) {
+        // Switches change at once; the bypass switch's audio crossfades instead.
+        value[index].Hold(internal);
+        if (index == paramBypass) wetShare.GlideTo(WetShareOf(internal), glideFrames);
+        return;
+    }
+    value[index].GlideTo(internal, glideFrames);
 }
 
 float PlanarCrossFeed::InternalValue(std::uint32_t index) const
 {
-    return index < paramCount ? piece.param[index].value : 0.0f;
+    return index < paramCount ? value[index].Target() : 0.0f;
+}
+
+void PlanarCrossFeed::Activate()
+{
+    holdNextRun = true;
+}
+
+std::uint32_t PlanarCrossFeed::FramesToLanding() const
+{
+    std::uint32_t frames = chunkFrames;
+    for (const ParamGlide& glide : value)
+        if (glide.FramesLeft() != 0) frames = std::min(frames, glide.FramesLeft());
+    if (wetShare.FramesLeft() != 0) frames = std::min(frames, wetShare.FramesLeft());
+    return frames;
+}
+
+void PlanarCrossFeed::RenderPiece(std::uint32_t count)
+{
+    // Each value starts the piece where its glide is and moves by its slope: the
+    // effect divides a slope by the rate once more, so a change per frame d is a
+    // slope of d × rate. Held values have slope 0 and render as they always have.
+    PieceParams piece;
+    for (DWORD index = 0; index < paramCount; ++index) {
+        piece.param[index].value = value[index].Value();
+        piece.param[index].slope = value[index].PerFrame() * sampleRate;
+    }
+    const auto frames = static_cast<std::int32_t>(count);
+    if (wetShare.FramesLeft() == 0) {
+        RenderCrossFeed(scratch, scratch, frames, 2, sampleRate, piece);
+        return;
+    }
+    // Crossfading: the processed frames, then out = (1 − m)·dry + m·wet with the
+    // processed share m moving on its line frame by frame (in double, rounded to
+    // float once). At m = 0 that is the input exactly, at m = 1 the processed frame.
+    std::copy(scratch, scratch + 2 * count, dry);
+    piece.param[paramBypass].value = 0.0f;
+    RenderCrossFeed(scratch, scratch, frames, 2, sampleRate, piece);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const double m = wetShare.ValueAt(k);
+        for (std::uint32_t c = 2 * k; c < 2 * k + 2; ++c)
+            scratch[c] = static_cast<float>((1.0 - m) * dry[c] + m * scratch[c]);
+    }
+}
+
+void PlanarCrossFeed::AdvanceGlides(std::uint32_t count)
+{
+    for (ParamGlide& glide : value) glide.Advance(count);
+    wetShare.Advance(count);
 }
 
 void PlanarCrossFeed::Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                              std::uint32_t frames)
 {
+    // A piece ends where a glide lands, so that the next one starts on the exact value.
     for (std::uint32_t done = 0; done < frames;) {
-        const std::uint32_t count = std::min(chunkFrames, frames - done);
+        const std::uint32_t count = std::min(FramesToLanding(), frames - done);
         if (count == chunkFrames) Interleave(inLeft + done, inRight + done, scratch, chunkFrames);
         else Interleave(inLeft + done, inRight + done, scratch, count);
-        RenderCrossFeed(scratch, scratch, static_cast<std::int32_t>(count), 2, sampleRate, piece);
+        RenderPiece(count);
         if (outLeft == outRight) DeinterleaveToOne(scratch, outLeft + done, count);
         else if (count == chunkFrames) Deinterleave(scratch, outLeft + done, outRight + done, chunkFrames);
         else Deinterleave(scratch, outLeft + done, outRight + done, count);
+        AdvanceGlides(count);
         done += count;
     }
 }
 
 void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
 {
-    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
-        if (ports[p] != nullptr) SetDisplayValue(ParamOfPort(p), *ports[p]);
+    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p) {
+        if (ports[p] == nullptr) continue;
+        const std::uint32_t param = ParamOfPort(p);
+        const float display = DisplayOfPortValue(param, *ports[p]);
+        if (holdNextRun) SetDisplayValue(param, display);
+        else GlideDisplayValue(param, display);
+    }
+    holdNextRun = false;
     const float* inLeft = ports[portInLeft];
     const float* inRight = ports[portInRight];
     float* outLeft = ports[portOutLeft];

@@ -1,49 +1,93 @@
-// The cross-feed for hosts that hand over separate left and right buffers and hold
-// each parameter at one display value per call (the LV2 and LADSPA plug-ins).
+// The cross-feed for hosts that hand over separate left and right buffers and set
+// each parameter to one display value per call (the LV2 and LADSPA plug-ins).
 #pragma once
 
 #include "effect/CrossFeedEffect.h"
+#include "effect/ParamGlide.h"
 #include "effect/PluginPorts.h"
 
 #include <cstdint>
 
-// One plug-in instance's state: the held internal values and a scratch block in
-// which each chunk of frames is interleaved for RenderCrossFeed. Everything lives
-// in the object, so rendering allocates nothing and takes no lock. An instance is
-// used by one thread at a time (the host's audio thread), as both formats require.
+// One plug-in instance's state: each parameter's value and its glide, and scratch
+// blocks in which each piece of frames is interleaved for RenderCrossFeed.
+// Everything lives in the object, so rendering allocates nothing and takes no
+// lock. An instance is used by one thread at a time (the host's audio thread),
+// as both formats require.
+//
+// Values are held to the display range of their parameter. A changed value
+// glides to its new value over GlideFrames() frames (about 10 ms), through the
+// effect's own slopes; a changed bypass switch crossfades between the processed
+// and the unprocessed audio over the same time. A glide ends on the exact new
+// value, at a piece boundary, so that from then on the output has the same bits
+// as a render that held that value from the start.
 class PlanarCrossFeed {
 public:
-    // Frames rendered per chunk: 2 × 256 floats of scratch (2 KiB) in the object.
+    // Frames rendered per piece at most: 2 × 256 floats of scratch (2 KiB) per block.
     static constexpr std::uint32_t chunkFrames = 256;
 
-    // Starts every parameter at its neutral display value. The rate is passed on
-    // to the effect, which needs it only for moving values (these values hold).
+    // Starts every parameter at its neutral display value. The rate sets the
+    // glide time and moves the weights while they glide (a rate of 0 holds every
+    // value at once).
     explicit PlanarCrossFeed(std::uint32_t sampleRate);
 
-    // Holds parameter `index` (0 to paramCount − 1) at a display value, converted
-    // as the automation converts a value a host sets, so that the same display
-    // value renders the same bits. A value that is not a finite number is refused
-    // (the automation refuses it too) and the previous value stays; so does a
-    // value for an index past the parameters. Real-time safe.
+    // Frames a glide or a crossfade takes: the rate / 100, rounded (at least 1 at a
+    // rate above 0).
+    std::uint32_t GlideFrames() const;
+
+    // Holds parameter `index` (0 to paramCount − 1) at a display value from now
+    // on, without a glide. The value is held to the parameter's display range
+    // (infinities to its ends) and converted as the automation converts a value
+    // a host sets, so that the same display value renders the same bits. A NaN is
+    // refused and the previous value stays; so is an index past the parameters.
+    // Real-time safe.
     void SetDisplayValue(std::uint32_t index, float display);
 
-    // The internal value parameter `index` holds (0 for an index past the parameters).
+    // As SetDisplayValue, but a changed gain or pan glides from where it is to
+    // the new value, and a changed bypass switch crossfades; a switch without
+    // effect on the audio changes at once. Real-time safe.
+    void GlideDisplayValue(std::uint32_t index, float display);
+
+    // The internal value parameter `index` holds or glides to (0 for an index
+    // past the parameters).
     float InternalValue(std::uint32_t index) const;
 
-    // Renders `frames` frames from the two inputs to the two outputs. Each output
-    // may be the same memory as either input (in place) or apart from both; the
-    // frames of each chunk are read into the scratch block before any of them is
-    // written. Real-time safe: no allocation, no lock.
+    // The next RunPorts takes the port values as they are, without a glide (a
+    // host activating the plug-in, or a fresh instance). Not real-time: called
+    // while no run is under way.
+    void Activate();
+
+    // Renders `frames` frames from the two inputs to the two outputs, moving the
+    // glides on. Each output may be the same memory as either input (in place)
+    // or apart from both; the frames of each piece are read into the scratch
+    // block before any of them is written. Real-time safe: no allocation, no lock.
     void Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
 
     // One run of a plug-in: `ports` holds the host's pluginPortCount buffers in port
-    // order. Reads each connected control port once, then renders `frames` frames when
-    // all four audio ports are connected; a host that has not connected them gets
-    // nothing written. Real-time safe.
+    // order. Reads each connected control port once (the switch port as
+    // DisplayOfPortValue turns it), holding the values on the first run after
+    // construction or Activate and gliding to them on later runs, then renders
+    // `frames` frames when all four audio ports are connected; a host that has
+    // not connected them gets nothing written. Real-time safe.
     void RunPorts(float* const* ports, std::uint64_t frames);
 
 private:
+    // The display value held to the parameter's range and converted; false for a
+    // NaN or an index past the parameters.
+    bool InternalOf(std::uint32_t index, float display, float& internal) const;
+    // Frames until the first glide under way lands (chunkFrames when none is).
+    std::uint32_t FramesToLanding() const;
+    // Renders `count` interleaved frames of the scratch block in place with the
+    // values where they are now, crossfading while the switch moves.
+    void RenderPiece(std::uint32_t count);
+    void AdvanceGlides(std::uint32_t count);
+
     std::uint32_t sampleRate;
-    PieceParams piece;
+    std::uint32_t glideFrames;
+    bool holdNextRun = true;
+    ParamGlide value[paramCount];
+    // The processed audio's share of the output: 1 while processing, 0 while
+    // bypassed, in between while the switch crossfades.
+    ParamGlide wetShare;
     float scratch[2 * chunkFrames];
+    float dry[2 * chunkFrames];  // the unprocessed frames of a crossfading piece
 };

@@ -22,3 +22,27 @@ constexpr std::uint32_t ParamOfPort(std::uint32_t port)
 {
     return port - portFirstControl;
 }
+
+// The switch port carries the parameter's label, "Enabled", and means what it
+// says: from 0.5 up (1, its default) the cross-feed is applied, below 0.5 the
+// audio passes through. The parameter's own display value means the opposite
+// (from 0.5 up it bypasses), so this port's value is turned over on the way in.
+constexpr bool PortIsEnableSwitch(std::uint32_t param)
+{
+    return param == paramBypass;
+}
+
+// The display value a control port's value stands for (NaN stays NaN).
+inline float DisplayOfPortValue(std::uint32_t param, float portValue)
+{
+    if (!PortIsEnableSwitch(param) || portValue != portValue) return portValue;
+    return portValue >= 0.5f ? 0.0f : 1.0f;
+}
+
+// A control port's default: the parameter's neutral display value, as the port states it.
+inline float PortDefault(std::uint32_t param)
+{
+    const float neutral = ParamTableRow(param).info.mpdNeutralValue;
+    if (!PortIsEnableSwitch(param)) return neutral;
+    return neutral >= 0.5f ? 0.0f : 1.0f;
+}

@@ -1,7 +1,8 @@
 // The LADSPA binding: ports, names and range hints from the parameter table; the
-// control ports are read once per run and held for its frames.
+// control ports are read once per run, and the effect glides to changed values.
 #include "ladspa/LadspaCrossFeed.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -21,22 +22,40 @@ struct DescriptorTables {
 };
 
 // LADSPA states a default only as one of a few fixed points, which hosts compute
-// from the range in float. The table's neutral value is stated where it is one of
-// them, and not at all otherwise: a host then asks for the value, rather than
-// starting at a point that is not the effect's default.
-LADSPA_PortRangeHintDescriptor DefaultHint(float minimum, float maximum, float neutral, bool toggled)
+// from the range in float: 0, 1, 100, 440, the ends, and a quarter, half and
+// three quarters of the way up. The port's default is stated where it is one of
+// them, and otherwise as the nearest of them inside the range (the first one
+// listed on a tie), so that a host which takes the defaults starts close to the
+// effect's own (PanL's 10 of 0..50 becomes 12.5, PanR's 40 becomes 37.5). A
+// toggled port has only 0 and 1.
+LADSPA_PortRangeHintDescriptor DefaultHint(float minimum, float maximum, float wanted, bool toggled)
 {
-    if (neutral == 0.0f) return LADSPA_HINT_DEFAULT_0;
-    if (neutral == 1.0f) return LADSPA_HINT_DEFAULT_1;
-    if (toggled) return LADSPA_HINT_DEFAULT_NONE;
-    if (neutral == 100.0f) return LADSPA_HINT_DEFAULT_100;
-    if (neutral == 440.0f) return LADSPA_HINT_DEFAULT_440;
-    if (neutral == minimum) return LADSPA_HINT_DEFAULT_MINIMUM;
-    if (neutral == maximum) return LADSPA_HINT_DEFAULT_MAXIMUM;
-    if (neutral == minimum * 0.75f + maximum * 0.25f) return LADSPA_HINT_DEFAULT_LOW;
-    if (neutral == minimum * 0.5f + maximum * 0.5f) return LADSPA_HINT_DEFAULT_MIDDLE;
-    if (neutral == minimum * 0.25f + maximum * 0.75f) return LADSPA_HINT_DEFAULT_HIGH;
-    return LADSPA_HINT_DEFAULT_NONE;
+    if (toggled) return wanted >= 0.5f ? LADSPA_HINT_DEFAULT_1 : LADSPA_HINT_DEFAULT_0;
+    const struct {
+        float point;
+        LADSPA_PortRangeHintDescriptor hint;
+    } points[] = {
+        {0.0f, LADSPA_HINT_DEFAULT_0},
+        {1.0f, LADSPA_HINT_DEFAULT_1},
+        {100.0f, LADSPA_HINT_DEFAULT_100},
+        {440.0f, LADSPA_HINT_DEFAULT_440},
+        {minimum, LADSPA_HINT_DEFAULT_MINIMUM},
+        {maximum, LADSPA_HINT_DEFAULT_MAXIMUM},
+        {minimum * 0.75f + maximum * 0.25f, LADSPA_HINT_DEFAULT_LOW},
+        {minimum * 0.5f + maximum * 0.5f, LADSPA_HINT_DEFAULT_MIDDLE},
+        {minimum * 0.25f + maximum * 0.75f, LADSPA_HINT_DEFAULT_HIGH},
+    };
+    LADSPA_PortRangeHintDescriptor best = LADSPA_HINT_DEFAULT_NONE;
+    float bestDistance = 0.0f;
+    for (const auto& p : points) {
+        if (p.point < minimum || p.point > maximum) continue;
+        const float distance = std::fabs(p.point - wanted);
+        if (best == LADSPA_HINT_DEFAULT_NONE || distance < bestDistance) {
+            best = p.hint;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void DescribeControl(DescriptorTables& tables, DWORD param)
@@ -54,7 +73,7 @@ void DescribeControl(DescriptorTables& tables, DWORD param)
     // A toggled port carries no bounds (LADSPA allows only a default of 0 or 1 beside it).
     hint.HintDescriptor = toggled ? LADSPA_HINT_TOGGLED : LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
     if (info.mpType == MPT_INT || info.mpType == MPT_ENUM) hint.HintDescriptor |= LADSPA_HINT_INTEGER;
-    hint.HintDescriptor |= DefaultHint(info.mpdMinValue, info.mpdMaxValue, info.mpdNeutralValue, toggled);
+    hint.HintDescriptor |= DefaultHint(info.mpdMinValue, info.mpdMaxValue, PortDefault(param), toggled);
     hint.LowerBound = toggled ? 0.0f : info.mpdMinValue;
     hint.UpperBound = toggled ? 0.0f : info.mpdMaxValue;
 }
@@ -106,6 +125,7 @@ const LADSPA_Descriptor* LadspaCrossFeed::Descriptor()
         Fill(tables);
         tables.descriptor.instantiate = Instantiate;
         tables.descriptor.connect_port = ConnectPort;
+        tables.descriptor.activate = Activate;
         tables.descriptor.run = Run;
         tables.descriptor.cleanup = Cleanup;
         return true;
@@ -123,6 +143,11 @@ void LadspaCrossFeed::ConnectPort(LADSPA_Handle instance, unsigned long port, LA
 {
     if (instance == nullptr || port >= pluginPortCount) return;
     static_cast<LadspaCrossFeed*>(instance)->ports[port] = data;
+}
+
+void LadspaCrossFeed::Activate(LADSPA_Handle instance)
+{
+    if (instance != nullptr) static_cast<LadspaCrossFeed*>(instance)->effect.Activate();
 }
 
 void LadspaCrossFeed::Run(LADSPA_Handle instance, unsigned long frames)

@@ -6,8 +6,8 @@
 
 #include <ladspa.h>
 
-// The LADSPA callbacks of the plug-in. The host calls instantiate and cleanup
-// outside its audio thread, connect_port and run on it (never at the same time
+// The LADSPA callbacks of the plug-in. The host calls instantiate, activate and
+// cleanup outside its audio thread, connect_port and run on it (never at the same time
 // as each other); run allocates nothing and takes no lock.
 class LadspaCrossFeed {
 public:
@@ -24,6 +24,8 @@ private:
 
     static LADSPA_Handle Instantiate(const LADSPA_Descriptor*, unsigned long sampleRate);
     static void ConnectPort(LADSPA_Handle instance, unsigned long port, LADSPA_Data* data);
+    // The next run takes the control values as they are, without a glide.
+    static void Activate(LADSPA_Handle instance);
     static void Run(LADSPA_Handle instance, unsigned long frames);
     static void Cleanup(LADSPA_Handle instance);
 

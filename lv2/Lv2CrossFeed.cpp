@@ -1,4 +1,5 @@
-// The LV2 binding: the control ports are read once per Run and held for its frames.
+// The LV2 binding: the control ports are read once per Run; the effect glides to
+// changed values and holds them after activation.
 #include "lv2/Lv2CrossFeed.h"
 
 #include <cmath>
@@ -24,7 +25,7 @@ Lv2CrossFeed::Lv2CrossFeed(double sampleRate) : effect(WholeRate(sampleRate)) {}
 const LV2_Descriptor* Lv2CrossFeed::Descriptor()
 {
     static const LV2_Descriptor descriptor = {
-        CORVANE_LV2_URI, Instantiate, ConnectPort, nullptr, Run, nullptr, Cleanup, ExtensionData,
+        CORVANE_LV2_URI, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData,
     };
     return &descriptor;
 }
@@ -39,6 +40,11 @@ void Lv2CrossFeed::ConnectPort(LV2_Handle instance, uint32_t port, void* data)
 {
     if (instance == nullptr || port >= pluginPortCount) return;
     static_cast<Lv2CrossFeed*>(instance)->ports[port] = static_cast<float*>(data);
+}
+
+void Lv2CrossFeed::Activate(LV2_Handle instance)
+{
+    if (instance != nullptr) static_cast<Lv2CrossFeed*>(instance)->effect.Activate();
 }
 
 void Lv2CrossFeed::Run(LV2_Handle instance, uint32_t frames)

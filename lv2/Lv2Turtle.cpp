@@ -23,8 +23,8 @@ const char* ParamComment(DWORD index)
 {
     switch (index) {
     case paramBypass:
-        return "Bypass switch: above 0.5 the audio passes through unchanged; at 0 (the default) the "
-               "cross-feed is applied.";
+        return "Processing switch: from 0.5 up (1, the default) the cross-feed is applied; below 0.5 the "
+               "audio passes through unchanged.";
     case paramGainR:
         return "Gain of the right input: the factor is (2 - value/10) squared, 1 at 10, 4 at 0, silence at 20.";
     case paramGainL:
@@ -110,10 +110,12 @@ void ControlPort(std::ostringstream& out, DWORD param)
         << "        lv2:symbol \"" << SymbolOf(label) << "\" ;\n"
         << "        lv2:name \"" << label << "\" ;\n"
         << "        rdfs:comment \"" << ParamComment(param) << "\" ;\n"
-        << "        lv2:default " << Number(p.mpdNeutralValue) << " ;\n"
+        << "        lv2:default " << Number(PortDefault(param)) << " ;\n"
         << "        lv2:minimum " << Number(p.mpdMinValue) << " ;\n"
         << "        lv2:maximum " << Number(p.mpdMaxValue);
     if (p.mpType == MPT_BOOL) out << " ;\n        lv2:portProperty lv2:toggled";
+    // Hosts with a bypass button of their own drive the switch through this designation.
+    if (PortIsEnableSwitch(param)) out << " ;\n        lv2:designation lv2:enabled";
     else if (p.mpType == MPT_INT || p.mpType == MPT_ENUM) out << " ;\n        lv2:portProperty lv2:integer";
     if (unit == "%") {
         out << " ;\n        units:unit units:pc";

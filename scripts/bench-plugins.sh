@@ -39,8 +39,8 @@ lv2_env = dict(os.environ, LV2_PATH=f"{build}/lib/lv2:/usr/lib/lv2")
 ladspa_env = dict(os.environ, LADSPA_PATH=f"{build}/lib/ladspa:/usr/lib/ladspa")
 source = ["sox", "-q", "-D", f"{work}/in.wav", "-n"]
 sox_runs = {
-    # Corvane's seven values in port order: the neutral ones (LADSPA cannot state PanR's and PanL's).
-    "sox_corvane": source + ["ladspa", "corvane", "corvane", "0", "10", "10", "40", "10", "1", "1"],
+    # Corvane's seven values in port order: the neutral ones, Enabled 1 processing.
+    "sox_corvane": source + ["ladspa", "corvane", "corvane", "1", "10", "10", "40", "10", "1", "1"],
     "sox_amp_stereo": source + ["ladspa", "amp", "amp_stereo", "1"],
     "sox_bs2b": source + ["ladspa", "bs2b", "bs2b", "725", "4.5"],
     "sox_no_effect": source,

@@ -1,7 +1,10 @@
 // The LV2 bundle's shared object as a host loads it (dlopen, lv2_descriptor):
-// its URI, the ports read at every run, in-place buffers, and a host that leaves
-// an audio port unconnected.
+// its URI, the ports read at every run, in-place buffers, control values far
+// outside their ranges, the Enabled switch, glides and activation, and a host
+// that leaves an audio port unconnected.
 #include "effect/PluginPorts.h"
+
+#include "support/PluginControlCases.h"
 
 #include <lv2/core/lv2.h>
 
@@ -36,6 +39,24 @@ protected:
         if (library != nullptr) dlclose(library);
     }
 
+    // A fresh instance's render of `in` in one run with the control ports at `values`.
+    PlanarAudio RenderFresh(const PortValues& values, const PlanarAudio& in)
+    {
+        LV2_Handle fresh = descriptor->instantiate(descriptor, 48000.0, CORVANE_LV2_BUNDLE, nullptr);
+        PortValues ports = values;
+        PlanarAudio source = in, out = {std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
+        for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p)
+            descriptor->connect_port(fresh, p, &ports[p - portFirstControl]);
+        descriptor->connect_port(fresh, portInLeft, source.left.data());
+        descriptor->connect_port(fresh, portInRight, source.right.data());
+        descriptor->connect_port(fresh, portOutLeft, out.left.data());
+        descriptor->connect_port(fresh, portOutRight, out.right.data());
+        if (descriptor->activate != nullptr) descriptor->activate(fresh);
+        descriptor->run(fresh, static_cast<std::uint32_t>(in.left.size()));
+        descriptor->cleanup(fresh);
+        return out;
+    }
+
     void ConnectAudio(float* inLeft, float* inRight, float* outLeft, float* outRight)
     {
         descriptor->connect_port(instance, portInLeft, inLeft);
@@ -48,8 +69,8 @@ protected:
     LV2_Descriptor_Function entry = nullptr;
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle instance = nullptr;
-    // The neutral display values, in table order.
-    float controls[paramCount] = {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f};
+    // The ports' defaults, in table order.
+    PortValues controls = defaultPortValues;
 };
 
 // Frames whose every sample is a small dyadic number, so that the mixes below are exact.
@@ -73,15 +94,17 @@ TEST_F(Lv2CrossFeedTest, ReadsTheControlPortsAtEveryRunAndRendersInPlace)
 {
     // Pan settings whose mixes are exact: PanL 50 and PanR 0 swap the channels
     // (sL = 1, sR = 1); PanL 0 and PanR 50 keep them (sL = 0, sR = 0); PanL 25 and
-    // PanR 25 with GainL 0 (gL = 2, ×4) and GainR 20 (gR = 0, silence) give 2L on both sides.
+    // PanR 25 with GainL 0 (gL = 2, ×4) and GainR 20 (gR = 0, silence) give 2L on
+    // both sides. A changed value glides for 10 ms (480 frames here), so each case
+    // first runs long enough for its values to land, then renders the checked run.
     const struct {
-        float gainR, gainL, panR, panL, bypass;
+        float gainR, gainL, panR, panL, enabled;
         const char* what;
     } cases[] = {
-        {10, 10, 0, 50, 0, "swap"},
-        {10, 10, 50, 0, 0, "identity"},
-        {20, 0, 25, 25, 0, "left doubled on both sides"},
-        {20, 0, 25, 25, 1, "bypass"},
+        {10, 10, 0, 50, 1, "swap"},
+        {10, 10, 50, 0, 1, "identity"},
+        {20, 0, 25, 25, 1, "left doubled on both sides"},
+        {20, 0, 25, 25, 0, "bypass"},
     };
     const std::uint32_t frames = 1000;  // several of the effect's chunks
     std::vector<float> left(frames), right(frames);
@@ -91,13 +114,16 @@ TEST_F(Lv2CrossFeedTest, ReadsTheControlPortsAtEveryRunAndRendersInPlace)
         controls[paramGainL] = c.gainL;
         controls[paramPanR] = c.panR;
         controls[paramPanL] = c.panL;
-        controls[paramBypass] = c.bypass;
+        controls[paramBypass] = c.enabled;
+        std::vector<float> settle(frames);
+        ConnectAudio(settle.data(), settle.data(), settle.data(), settle.data());
+        descriptor->run(instance, frames);
         std::vector<float> bufLeft = left, bufRight = right;
         ConnectAudio(bufLeft.data(), bufRight.data(), bufLeft.data(), bufRight.data());
         descriptor->run(instance, frames);
         for (std::uint32_t k = 0; k < frames; ++k) {
             float wantLeft = left[k], wantRight = right[k];
-            if (c.bypass > 0.5f) {
+            if (c.enabled < 0.5f) {
             } else if (c.panL == 50) {
                 wantLeft = right[k], wantRight = left[k];
             } else if (c.panL == 25) {
@@ -115,4 +141,54 @@ TEST_F(Lv2CrossFeedTest, WritesNothingWhileAnAudioPortIsUnconnected)
     ConnectAudio(left.data(), right.data(), out.data(), nullptr);
     descriptor->run(instance, 64);
     EXPECT_EQ(out, std::vector<float>(64, 7.0f));
+}
+
+TEST_F(Lv2CrossFeedTest, ControlsFarOutsideTheirRangesRenderAsTheNearestEnd)
+{
+    const PlanarAudio in = PlanarTestAudio(600, 17);
+    for (const ControlExtreme& c : ControlExtremes()) {
+        PortValues at = defaultPortValues, end = defaultPortValues;
+        at[c.param] = c.value;
+        end[c.param] = c.nearestEnd;
+        const PlanarAudio got = RenderFresh(at, in);
+        EXPECT_TRUE(AllFinite(got)) << c.what;
+        EXPECT_TRUE(SameBits(got, RenderFresh(end, in))) << c.what;
+    }
+}
+
+TEST_F(Lv2CrossFeedTest, EnabledAtOneProcessesAndAtZeroPassesTheAudio)
+{
+    const PlanarAudio in = PlanarTestAudio(300, 23);
+    PortValues on = defaultPortValues, off = defaultPortValues;
+    off[paramBypass] = 0.0f;
+    EXPECT_FALSE(SameBits(RenderFresh(on, in), in));
+    EXPECT_TRUE(SameBits(RenderFresh(off, in), in));
+}
+
+TEST_F(Lv2CrossFeedTest, GlidesAChangedControlUnlessActivatedInBetween)
+{
+    // PanL 10 to 50 between two runs: without activation the first frame of the
+    // second run is still the old mix and the new one holds from 480 frames (10 ms
+    // at 48 kHz) on; after activation the new mix holds from the first frame.
+    const std::uint32_t frames = 1000, glideFrames = 480;
+    const PlanarAudio in = PlanarTestAudio(frames, 29);
+    PortValues before = defaultPortValues, after = defaultPortValues;
+    after[paramPanL] = 50.0f;
+    const PlanarAudio heldBefore = RenderFresh(before, in), heldAfter = RenderFresh(after, in);
+    ASSERT_NE(descriptor->activate, nullptr);
+    for (bool activate : {false, true}) {
+        PlanarAudio source = in, out = {std::vector<float>(frames), std::vector<float>(frames)};
+        ConnectAudio(source.left.data(), source.right.data(), out.left.data(), out.right.data());
+        descriptor->activate(instance);
+        controls = before;
+        descriptor->run(instance, frames);
+        if (activate) descriptor->activate(instance);
+        controls = after;
+        descriptor->run(instance, frames);
+        const std::size_t from = activate ? 0 : glideFrames;
+        EXPECT_TRUE(SameBits(FramesFrom(out, from), FramesFrom(heldAfter, from))) << activate;
+        if (!activate) {
+            EXPECT_EQ(out.right[0], heldBefore.right[0]);
+        }
+    }
 }

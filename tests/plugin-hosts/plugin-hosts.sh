@@ -34,14 +34,16 @@ fail() {
 
 rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
 
-# The renders: corvane-host's --set values, the same values as lv2apply controls,
+# The renders: corvane-host's --set values, the same settings as lv2apply controls,
 # and as sox's ladspa arguments (all seven, in port order: Enabled GainR GainL PanR
-# PanL XGain XPan). Values outside a range are taken as they come, and a switch is
-# on from 0.5 up (0.7 passes the audio through).
+# PanL XGain XPan). The plug-ins' Enabled port processes from 0.5 up and bypasses
+# below, where corvane-host's Enabled bypasses from 0.5 up. The plug-ins hold a
+# value outside its range to the nearest end, which corvane-host is given.
 renders=(
-    "settings|GainL=7 GainR=13.5 PanR=33 PanL=5|gainl 7 gainr 13.5 panr 33 panl 5|0 13.5 7 33 5 1 1"
-    "bypass at 0.7|Enabled=0.7 GainL=0 PanL=50|enabled 0.7 gainl 0 panl 50|0.7 10 0 40 50 1 1"
-    "outside the ranges|GainR=30 PanL=-5 PanR=55|gainr 30 panl -5 panr 55|0 30 10 55 -5 1 1"
+    "settings|GainL=7 GainR=13.5 PanR=33 PanL=5|gainl 7 gainr 13.5 panr 33 panl 5|1 13.5 7 33 5 1 1"
+    "processing at 0.5|GainL=3 PanL=20|enabled 0.5 gainl 3 panl 20|0.5 10 3 40 20 1 1"
+    "bypass at 0.3|Enabled=1 GainL=0 PanL=50|enabled 0.3 gainl 0 panl 50|0.3 10 0 40 50 1 1"
+    "outside the ranges|GainR=20 PanL=0 PanR=50|gainr 30 panl -5 panr 55|1 30 10 55 -5 1 1"
 )
 
 # A stereo 32-bit float file of 1 s, a tone per channel. sox makes it, so every
@@ -90,7 +92,7 @@ check_lv2info() {
 1 in_right Right_in - - - -
 2 out_left Left_out - - - -
 3 out_right Right_out - - - -
-4 enabled Enabled 0.000000 1.000000 0.000000 toggled
+4 enabled Enabled 0.000000 1.000000 1.000000 toggled
 5 gainr GainR 0.000000 20.000000 10.000000 -
 6 gainl GainL 0.000000 20.000000 10.000000 -
 7 panr PanR 0.000000 50.000000 40.000000 -
@@ -111,6 +113,9 @@ TABLE
         /^\t\tProperties:/ { props = $2; sub(/.*#/, "", props) }
         END { flush() }' <<<"$listed")
     [[ $got == "$expected" ]] || fail "lv2info lists the ports as"$'\n'"$got"$'\n'"not as"$'\n'"$expected"
+    # The switch is designated lv2:enabled, so that a host's own bypass button drives it.
+    sed -n '/^\tPort 4:/,/^\tPort 5:/p' <<<"$listed" | grep -qE '^\s*Designation:\s+http://lv2plug.in/ns/lv2core#enabled$' ||
+        fail "the Enabled port does not carry the lv2:enabled designation"
 }
 
 check_analyseplugin() {
@@ -120,18 +125,19 @@ check_analyseplugin() {
     echo "$listed"
     grep -qx 'Plugin Label: "corvane"' <<<"$listed" || fail "the label is not corvane"
     grep -qx 'Plugin Unique ID: 7977670' <<<"$listed" || fail "the unique ID is not 7977670"
-    # LADSPA states a default only at fixed points of a range (0, 1, minimum, middle, ...):
-    # PanR's 40 and PanL's 10 of 0 to 50 are none of them, so they have no default here.
+    # LADSPA states a default only at fixed points of a range (0, 1, minimum, a quarter,
+    # middle, ...): PanR's 40 and PanL's 10 of 0 to 50 are none of them, so the nearest
+    # points stand for them (three quarters, 37.5, and a quarter, 12.5).
     expected=$(cat <<'TABLE'
 Ports:	"Left in" input, audio
 	"Right in" input, audio
 	"Left out" output, audio
 	"Right out" output, audio
-	"Enabled" input, control, toggled, default 0
+	"Enabled" input, control, toggled, default 1
 	"GainR" input, control, 0 to 20, default 10
 	"GainL" input, control, 0 to 20, default 10
-	"PanR" input, control, 0 to 50
-	"PanL" input, control, 0 to 50
+	"PanR" input, control, 0 to 50, default 37.5
+	"PanL" input, control, 0 to 50, default 12.5
 	"XGain" input, control, toggled, default 1
 	"XPan" input, control, toggled, default 1
 TABLE
@@ -186,6 +192,14 @@ check_sox() {
         echo -n "$name: "
         "$same" "$work/host-through-sox.wav" "$work/ladspa.wav" || bad=$((bad + 1))
     done
+    # Given no values, sox takes the LADSPA defaults: PanR 37.5 and PanL 12.5 (the
+    # nearest points LADSPA can state to 40 and 10), the switch on.
+    host_render "$work/host.wav" "PanR=37.5 PanL=12.5"
+    sox -D "$work/host.wav" "$work/host-through-sox.wav" || fail "sox could not read corvane-host's output"
+    LADSPA_PATH=$ladspa_dir sox -D "$work/in.wav" "$work/ladspa.wav" ladspa corvane corvane ||
+        fail "sox's ladspa effect failed with the defaults"
+    echo -n "defaults: "
+    "$same" "$work/host-through-sox.wav" "$work/ladspa.wav" || bad=$((bad + 1))
     [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
 }
 
