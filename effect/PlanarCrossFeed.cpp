@@ -62,11 +62,6 @@ PlanarCrossFeed::PlanarCrossFeed(std::uint32_t rate) : sampleRate(rate), glideFr
     wetShare.Hold(WetShareOf(value[paramBypass].Target()));
 }
 
-std::uint32_t PlanarCrossFeed::GlideFrames() const
-{
-    return glideFrames;
-}
-
 bool PlanarCrossFeed::InternalOf(std::uint32_t index, float display, float& internal) const
 {
     if (index >= paramCount || std::isnan(display)) return false;

@@ -15,9 +15,9 @@
 // as both formats require.
 //
 // Values are held to the display range of their parameter. A changed value
-// glides to its new value over GlideFrames() frames (about 10 ms), through the
-// effect's own slopes; a changed bypass switch crossfades between the processed
-// and the unprocessed audio over the same time. A glide ends on the exact new
+// glides to its new value over 10 ms (a hundredth of the rate in frames), through
+// the effect's own slopes; a changed bypass switch crossfades between the
+// processed and the unprocessed audio over the same time. A glide ends on the exact new
 // value, at a piece boundary, so that from then on the output has the same bits
 // as a render that held that value from the start.
 class PlanarCrossFeed {
@@ -29,10 +29,6 @@ public:
     // glide time and moves the weights while they glide (a rate of 0 holds every
     // value at once).
     explicit PlanarCrossFeed(std::uint32_t sampleRate);
-
-    // Frames a glide or a crossfade takes: the rate / 100, rounded (at least 1 at a
-    // rate above 0).
-    std::uint32_t GlideFrames() const;
 
     // Holds parameter `index` (0 to paramCount − 1) at a display value from now
     // on, without a glide. The value is held to the parameter's display range
@@ -82,7 +78,7 @@ private:
     void AdvanceGlides(std::uint32_t count);
 
     std::uint32_t sampleRate;
-    std::uint32_t glideFrames;
+    std::uint32_t glideFrames;  // rate / 100, rounded (at least 1 at a rate above 0)
     bool holdNextRun = true;
     ParamGlide value[paramCount];
     // The processed audio's share of the output: 1 while processing, 0 while

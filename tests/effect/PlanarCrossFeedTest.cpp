@@ -307,7 +307,8 @@ TEST(PlanarCrossFeedTest, GlidesAChangedControlWithoutAStepAndLandsOnTheHeldRend
             PlanarAudio out = Silence(frames);
             rig.Run(in, out, 0, change);
             rig.controls = to;
-            for (std::size_t at = change; at < frames; at += 97) rig.Run(in, out, at, std::min<std::size_t>(97, frames - at));
+            for (std::size_t at = change; at < frames; at += 97)
+                rig.Run(in, out, at, std::min<std::size_t>(97, frames - at));
 
             const std::string what = "parameter " + std::to_string(c.param) + " from " + std::to_string(int(c.from)) +
                                      " to " + std::to_string(int(c.to)) + " at " + std::to_string(r.rate);

@@ -114,7 +114,9 @@ TABLE
         END { flush() }' <<<"$listed")
     [[ $got == "$expected" ]] || fail "lv2info lists the ports as"$'\n'"$got"$'\n'"not as"$'\n'"$expected"
     # The switch is designated lv2:enabled, so that a host's own bypass button drives it.
-    sed -n '/^\tPort 4:/,/^\tPort 5:/p' <<<"$listed" | grep -qE '^\s*Designation:\s+http://lv2plug.in/ns/lv2core#enabled$' ||
+    local enabled_port
+    enabled_port=$(sed -n '/^\tPort 4:/,/^\tPort 5:/p' <<<"$listed")
+    grep -qE '^\s*Designation:\s+http://lv2plug.in/ns/lv2core#enabled$' <<<"$enabled_port" ||
         fail "the Enabled port does not carry the lv2:enabled designation"
 }
 
