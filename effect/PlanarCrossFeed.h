@@ -17,9 +17,9 @@
 // Values are held to the display range of their parameter. A changed value
 // glides to its new value over 10 ms (a hundredth of the rate in frames), through
 // the effect's own slopes; a changed bypass switch crossfades between the
-// processed and the unprocessed audio over the same time. A glide ends on the exact new
-// value, at a piece boundary, so that from then on the output has the same bits
-// as a render that held that value from the start.
+// processed and the unprocessed audio over the same time. A glide ends on the
+// exact new value, at a piece boundary, so that from then on the output has the
+// same bits as a render that held that value from the start.
 class PlanarCrossFeed {
 public:
     // Frames rendered per piece at most: 2 × 256 floats of scratch (2 KiB) per block.

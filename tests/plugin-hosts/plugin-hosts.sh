@@ -44,6 +44,7 @@ renders=(
     "processing at 0.5|GainL=3 PanL=20|enabled 0.5 gainl 3 panl 20|0.5 10 3 40 20 1 1"
     "bypass at 0.3|Enabled=1 GainL=0 PanL=50|enabled 0.3 gainl 0 panl 50|0.3 10 0 40 50 1 1"
     "outside the ranges|GainR=20 PanL=0 PanR=50|gainr 30 panl -5 panr 55|1 30 10 55 -5 1 1"
+    "far outside the ranges|GainL=20 PanR=0|gainl 1e30 panr -3.4e38|1 10 1e30 -3.4e38 10 1 1"
 )
 
 # A stereo 32-bit float file of 1 s, a tone per channel. sox makes it, so every
