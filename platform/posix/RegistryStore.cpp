@@ -94,7 +94,7 @@ void RemoveLeftovers(const std::string& path)
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
         // In a folder shared with other users, a file of that name may be someone else's.
         struct stat status;
-        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == ::getuid())
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == ::geteuid())
             ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
     ::closedir(folder);

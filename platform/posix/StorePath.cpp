@@ -40,7 +40,7 @@ LONG ErrorFromErrno(int error, LONG otherwise)
     }
 }
 
-bool TrustedOwner(uid_t owner) { return owner == ::getuid() || owner == 0; }
+bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 // "user ann (uid 1000)", or "user id 1000" for an id the user database does not know.
 std::string OwnerText(uid_t owner)

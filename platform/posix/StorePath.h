@@ -2,14 +2,14 @@
 // the store names the libraries a process loads, so whoever can write it runs code as
 // the process's user.
 //
-// Trusted means owned by the current user or by root. Every folder the path passes
-// through, from the root down, must be trusted and writable by no one else, unless it
-// is sticky (as /tmp is): there no one else may remove or rename a trusted entry, so
-// only the entries used in it need checking. Every symbolic link followed on the way
-// must be trusted. The store file and its lock file must be trusted regular files, the
-// store also writable by no one else; they are opened without following a link and
-// checked through the open descriptor, so nothing can be put in their place after the
-// check.
+// Trusted means owned by the user the process acts as (its effective user) or by root.
+// Every folder the path passes through, from the root down, must be trusted and writable
+// by no one else, unless it is sticky (as /tmp is): there no one else may remove or
+// rename a trusted entry, so only the entries used in it need checking. Every symbolic
+// link followed on the way must be trusted. The store file and its lock file must be
+// trusted regular files, the store also writable by no one else; they are opened
+// without following a link and checked through the open descriptor, so nothing can be
+// put in their place after the check.
 #pragma once
 
 #include <string>
