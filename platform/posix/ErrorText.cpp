@@ -47,9 +47,9 @@ const Meaning meanings[] = {
 };
 
 // Why the store cannot be loaded now, in words that follow "could not be read: ".
-std::string LoadFailure()
+std::string LoadFailure(RegistryStore& store)
 {
-    const LONG cause = RegistryStore::Current().Read([](const RegistryTree&) { return ERROR_SUCCESS; });
+    const LONG cause = store.Read([](const RegistryTree&) { return ERROR_SUCCESS; });
     switch (cause) {
     case ERROR_SUCCESS: return "";
     case ERROR_BADDB: return "it is not a well-formed registry";
@@ -68,11 +68,18 @@ std::string ErrorWords(HRESULT hr)
     if (meaning == nullptr) return "error";
     std::string text = meaning->words;
     const std::size_t file = text.find("%s");
-    if (file != std::string::npos) text.replace(file, 2, RegistryStore::DefaultPath());
-    if (hr == REGDB_E_READREGDB) {
-        const std::string why = LoadFailure();
-        if (!why.empty()) text += ": " + why;
+    if (file == std::string::npos) return text;
+    RegistryStore& store = RegistryStore::Current();
+    // A store that cannot be read is looked at again, so that the cause told is the current one.
+    const std::string why = hr == REGDB_E_READREGDB ? LoadFailure(store) : "";
+    // A store refused as unsafe (or missing a path) says so in its own words, naming the
+    // entry and the reason; a class missing from a store that was read has nothing to add.
+    if (hr != REGDB_E_CLASSNOTREG) {
+        const std::string refusal = store.Refusal();
+        if (!refusal.empty()) return refusal;
     }
+    text.replace(file, 2, store.Path());
+    if (!why.empty()) text += ": " + why;
     return text;
 }
 

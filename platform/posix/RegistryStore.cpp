@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "posix/StoreFileLock.h"
+#include "posix/StorePath.h"
 #include "posix/winerror.h"
 
 namespace {
@@ -60,29 +62,14 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// mkdir -p for the folder that holds the store.
-LONG MakeDirectories(const std::string& directory)
-{
-    std::size_t position = 0;
-    while (position != std::string::npos) {
-        position = directory.find('/', position + 1);
-        std::string part = directory.substr(0, position);
-        if (part.empty()) continue;
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
-    }
-    return ERROR_SUCCESS;
-}
-
-// Reads the whole file; a missing file reads as empty.
-LONG ReadFile(const std::string& path, std::string& text)
+// Reads the whole store file, opened and checked by StorePath; a missing file reads as empty.
+LONG ReadStore(const std::string& file, std::string& text, std::string& problem)
 {
     text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ERROR_SUCCESS;
-        return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
-    }
-    FileDescriptor file(fd);
+    LONG error = ERROR_SUCCESS;
+    const int fd = StorePath::Open(file, StorePath::StoreFile, error, problem);
+    if (fd < 0) return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+    FileDescriptor descriptor(fd);
     char buffer[16384];
     for (;;) {
         ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -104,7 +91,10 @@ void RemoveLeftovers(const std::string& path)
     DIR* folder = ::opendir(directory.c_str());
     if (folder == nullptr) return;
     while (struct dirent* entry = ::readdir(folder)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        // In a folder shared with other users, a file of that name may be someone else's.
+        struct stat status;
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == ::geteuid())
             ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
     ::closedir(folder);
@@ -122,20 +112,25 @@ LONG WriteAll(int fd, const std::string& text)
     return ERROR_SUCCESS;
 }
 
-// The file a store path names: a symbolic link is followed (to a file that need not exist
-// yet), so that saving replaces the link's target and leaves the link in place.
-std::string FollowLinks(const std::string& path)
+// The user's home folder: $HOME, or the user database's when HOME is not set; empty
+// when there is neither.
+std::string HomeFolder()
 {
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) { // the kernel's own limit on links in a row
-        char target[4096];
-        const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-        if (length < 0) return current;
-        std::string next(target, static_cast<std::size_t>(length));
-        if (!next.empty() && next[0] != '/' && current.find('/') != std::string::npos) next = DirectoryOf(current) + "/" + next;
-        current = std::move(next);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != 0) return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    for (;;) {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || found->pw_dir == nullptr) return "";
+        return found->pw_dir;
     }
-    return current;
 }
 
 } // namespace
@@ -150,16 +145,9 @@ std::string RegistryStore::DefaultPath()
     if (configured != nullptr && *configured != 0) return configured;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && *config == '/') return std::string(config) + "/corvane/registry";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == 0) {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-            return std::string(found->pw_dir) + "/.config/corvane/registry";
-        return "/tmp/corvane-registry-" + std::to_string(::getuid());
-    }
-    return std::string(home) + "/.config/corvane/registry";
+    const std::string home = HomeFolder();
+    if (home.empty()) return "";
+    return home + "/.config/corvane/registry";
 }
 
 RegistryStore& RegistryStore::Current()
@@ -175,10 +163,42 @@ RegistryStore& RegistryStore::Current()
     return *slot;
 }
 
-LONG RegistryStore::Load()
+std::string RegistryStore::Refusal()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return refusal;
+}
+
+void RegistryStore::Refuse(const std::string& why)
+{
+    if (!why.empty()) refusal = "not using the registry file " + path + ": " + why;
+}
+
+LONG RegistryStore::Locate(bool makeFolders, std::string& file)
+{
+    refusal.clear();
+    if (path.empty()) {
+        refusal = "no registry file: HOME is not set and user id " + std::to_string(::getuid()) +
+                  " has no home folder in the user database; set CORVANE_REGISTRY to the registry file to use";
+        return ERROR_PATH_NOT_FOUND;
+    }
+    std::string why;
+    LONG result = StorePath::Resolve(path, file, why);
+    if (result == ERROR_SUCCESS && makeFolders) {
+        result = StorePath::MakeFolders(file);
+        // Check again what was made, and what another process may have made meanwhile.
+        if (result == ERROR_SUCCESS) result = StorePath::Resolve(path, file, why);
+    }
+    Refuse(why);
+    return result;
+}
+
+LONG RegistryStore::Load(const std::string& file)
 {
     std::string text;
-    LONG result = ReadFile(path, text);
+    std::string why;
+    LONG result = ReadStore(file, text, why);
+    Refuse(why);
     if (result != ERROR_SUCCESS) return result;
     if (cacheValid && text == cachedText) return ERROR_SUCCESS;
     cacheValid = false;
@@ -187,7 +207,6 @@ LONG RegistryStore::Load()
     cacheValid = true;
     return ERROR_SUCCESS;
 }
-
 LONG RegistryStore::Save(const std::string& target)
 {
     std::string text = tree.ToText();
@@ -199,7 +218,7 @@ LONG RegistryStore::Save(const std::string& target)
     {
         FileDescriptor file(fd);
         struct stat old;
-        if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+        if (::lstat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
         result = WriteAll(fd, text);
         if (result == ERROR_SUCCESS && ::fsync(fd) != 0) result = ErrorFromErrno(errno);
     }
@@ -221,13 +240,22 @@ LONG RegistryStore::Save(const std::string& target)
 LONG RegistryStore::Read(const std::function<LONG(const RegistryTree&)>& reader)
 {
     std::lock_guard<std::mutex> guard(mutex);
+    std::string file;
+    LONG result = Locate(false, file);
+    if (result != ERROR_SUCCESS) return result;
     // A shared lock, so that the changes another process makes under its exclusive one
     // (one registration, say) are seen all together or not at all. Where no lock file
-    // can be made (a folder of someone else's, a store not made yet), the atomic save
-    // alone still gives a whole file.
+    // can be made (a folder of root's, a store not made yet), the atomic save alone
+    // still gives a whole file; a lock file that is not safe to use is refused.
     std::unique_ptr<StoreFileLock> lock;
-    if (heldLock == nullptr) lock = std::make_unique<StoreFileLock>(FollowLinks(path), StoreFileLock::Shared);
-    LONG result = Load();
+    if (heldLock == nullptr) {
+        lock = std::make_unique<StoreFileLock>(file, StoreFileLock::Shared);
+        if (!lock->Problem().empty()) {
+            Refuse(lock->Problem());
+            return lock->Result();
+        }
+    }
+    result = Load(file);
     if (result != ERROR_SUCCESS) return result;
     return reader(tree);
 }
@@ -235,20 +263,23 @@ LONG RegistryStore::Read(const std::function<LONG(const RegistryTree&)>& reader)
 LONG RegistryStore::Update(const std::function<LONG(RegistryTree&, bool& changed)>& writer)
 {
     std::lock_guard<std::mutex> guard(mutex);
-    const std::string target = FollowLinks(path);
-    LONG result = MakeDirectories(DirectoryOf(target));
+    std::string target;
+    LONG result = Locate(true, target);
     if (result != ERROR_SUCCESS) return result;
     std::unique_ptr<StoreFileLock> lock;
     if (heldLock == nullptr) {
         lock = std::make_unique<StoreFileLock>(target, StoreFileLock::Exclusive);
-        if (lock->Result() != ERROR_SUCCESS) return lock->Result();
+        if (lock->Result() != ERROR_SUCCESS) {
+            Refuse(lock->Problem());
+            return lock->Result();
+        }
     }
-    result = Load();
+    result = Load(target);
     if (result != ERROR_SUCCESS) return result;
 
     // A store file without any write permission is read-only, also for root.
     struct stat status;
-    if (::stat(target.c_str(), &status) == 0 && (status.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
+    if (::lstat(target.c_str(), &status) == 0 && (status.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
 
     // Until the change is saved the tree may differ from the file; should the writer
     // fail (or throw) half way, the next load parses the file again.
@@ -264,11 +295,14 @@ LONG RegistryStore::Hold()
 {
     std::lock_guard<std::mutex> guard(mutex);
     if (holdCount == 0) {
-        const std::string target = FollowLinks(path);
-        LONG result = MakeDirectories(DirectoryOf(target));
+        std::string target;
+        LONG result = Locate(true, target);
         if (result != ERROR_SUCCESS) return result;
         auto lock = std::make_unique<StoreFileLock>(target, StoreFileLock::Exclusive);
-        if (lock->Result() != ERROR_SUCCESS) return lock->Result();
+        if (lock->Result() != ERROR_SUCCESS) {
+            Refuse(lock->Problem());
+            return lock->Result();
+        }
         heldLock = std::move(lock);
     }
     ++holdCount;

@@ -2,6 +2,9 @@
 // the latest contents and saved by writing a temporary file and renaming it over
 // the old one, so readers in any process see either the old or the new registry,
 // never a half-written one. A store path that is a symbolic link names its target.
+// The store names the libraries a process loads, so a store that another user could
+// plant or change is refused (see StorePath), and the folders made for it are the
+// user's alone.
 #pragma once
 
 #include <functional>
@@ -24,7 +27,10 @@ public:
     const std::string& Path() const { return path; }
 
     // The file the registry functions use: the CORVANE_REGISTRY environment setting when
-    // it is set, otherwise corvane/registry in $XDG_CONFIG_HOME or in ~/.config.
+    // it is set, otherwise corvane/registry in $XDG_CONFIG_HOME or in ~/.config, the home
+    // folder being $HOME or, when that is not set, the user database's. Empty when there
+    // is no home folder either: a store at a shared, predictable place could be planted
+    // by another user, so a store of that path refuses every call.
     static std::string DefaultPath();
 
     // The store of DefaultPath() as it is now; one object per path, kept for the life of
@@ -50,12 +56,22 @@ public:
     LONG Hold();
     void Release();
 
+    // Why the last call was refused, in words naming the store and the entry that is not
+    // safe to use (or saying that there is no store path); empty when the last call was
+    // not refused. Any thread.
+    std::string Refusal();
+
 private:
-    LONG Load();
+    // Resolves and checks the store's path (making its folders first when asked) into
+    // file, the store file to open; records the refusal of an unsafe one.
+    LONG Locate(bool makeFolders, std::string& file);
+    void Refuse(const std::string& why);
+    LONG Load(const std::string& file);
     LONG Save(const std::string& target);
 
-    std::mutex mutex; // guards the cache below and orders this process's writers
+    std::mutex mutex; // guards the cache and refusal below and orders this process's writers
     std::string path;
+    std::string refusal;
     bool cacheValid = false;
     std::string cachedText; // the file bytes that tree was parsed from
     RegistryTree tree;

@@ -3,49 +3,19 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "posix/StorePath.h"
 #include "posix/winerror.h"
 
-namespace {
-
-LONG LockError(int error)
+StoreFileLock::StoreFileLock(const std::string& storeFile, Mode mode) : result(ERROR_WRITE_FAULT)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    default:
-        return ERROR_WRITE_FAULT;
-    }
-}
-
-} // namespace
-
-StoreFileLock::StoreFileLock(const std::string& storePath, Mode mode) : result(ERROR_WRITE_FAULT)
-{
-    const std::string lockPath = storePath + ".lock";
-    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    // A lock file made by another user may only be readable: flock works on that too.
-    if (fd < 0 && errno == EACCES) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result = LockError(errno);
-        return;
-    }
+    fd = StorePath::Open(storeFile + ".lock", StorePath::LockFile, result, problem);
+    if (fd < 0) return;
     while (::flock(fd, mode == Exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno != EINTR) {
-            result = LockError(errno);
+            result = ERROR_WRITE_FAULT;
             return;
         }
     }

@@ -1,10 +1,13 @@
 // The registry's file store: its text form, what it refuses to read, where it
-// lives, and that writers in several stores and processes neither lose changes
-// nor leave a half-written file.
+// lives, that no other user can plant or change it, and that writers in several
+// stores and processes neither lose changes nor leave a half-written file.
+#include "platform/com.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 #include "posix/RegistryStore.h"
 #include "posix/RegistryTree.h"
 
+#include "InprocTestServer.h"
 #include "support/TempRegistry.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +185,8 @@ TEST(RegistryStoreLocation, ComesFromTheEnvironmentOrTheUsersConfigurationFolder
         {"", "/xdg", "/home/ann", "/xdg/corvane/registry"},
         {nullptr, "relative", "/home/ann", "/home/ann/.config/corvane/registry"},
         {nullptr, nullptr, "/home/ann", "/home/ann/.config/corvane/registry"},
+        {nullptr, nullptr, nullptr, std::string(::getpwuid(::getuid())->pw_dir) + "/.config/corvane/registry"},
+        {nullptr, nullptr, "", std::string(::getpwuid(::getuid())->pw_dir) + "/.config/corvane/registry"},
     };
     const char* names[] = {"CORVANE_REGISTRY", "XDG_CONFIG_HOME", "HOME"};
     std::string saved[3];
@@ -207,11 +215,16 @@ protected:
     TempRegistry registry;
 };
 
-TEST_F(RegistryStoreTest, TheFirstWriteCreatesTheStoresFolders)
+TEST_F(RegistryStoreTest, TheFirstWriteCreatesTheStoresFoldersForTheUserAlone)
 {
     RegistryStore store(registry.Directory() + "/one/two/registry");
     ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Key", "Value", "text"));
     EXPECT_TRUE(std::filesystem::exists(registry.Directory() + "/one/two/registry"));
+    for (const char* folder : {"/one", "/one/two"}) {
+        struct stat status;
+        ASSERT_EQ(0, ::stat((registry.Directory() + folder).c_str(), &status));
+        EXPECT_EQ(0700u, status.st_mode & 07777) << folder;
+    }
 }
 
 TEST_F(RegistryStoreTest, TwoStoresOnOneFileSeeEachOthersWrites)
@@ -388,6 +401,180 @@ TEST_F(RegistryStoreTest, AHoldKeepsOtherProcessesWritersOutUntilItIsReleased)
     EXPECT_EQ("other", GetText(store, "Key", "Value"));
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+} // namespace
+
+namespace {
+
+// A second user for one test, made with useradd and removed again with userdel.
+class OtherUser {
+public:
+    OtherUser() : name("corvane-plant-" + std::to_string(::getpid()))
+    {
+        const std::string add = "useradd --system --no-create-home --shell /usr/sbin/nologin " + name + " 2>/dev/null";
+        // useradd fails while another program holds the user database's lock: try again shortly.
+        for (int attempt = 0; attempt < 20 && std::system(add.c_str()) != 0; ++attempt) ::usleep(100 * 1000);
+        if (const struct passwd* entry = ::getpwnam(name.c_str())) {
+            uid = entry->pw_uid;
+            gid = entry->pw_gid;
+            made = true;
+        }
+    }
+    ~OtherUser() { (void)std::system(("userdel " + name + " 2>/dev/null").c_str()); }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+
+    bool Made() const { return made; }
+    const std::string& Name() const { return name; }
+
+    // Gives a file, folder or link (itself, not its target) to this user.
+    void Give(const std::string& path) const { EXPECT_EQ(0, ::lchown(path.c_str(), uid, gid)) << path; }
+
+private:
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool made = false;
+};
+
+// A registry file that names the test server as the library of its class.
+std::string RegistrationOfTheTestServer()
+{
+    RegistryTree tree;
+    const std::string classKey = testServerClassKey;
+    tree.Root(classesRoot)
+        .Create("CLSID")
+        .Create(classKey.substr(classKey.find('\\') + 1))
+        .Create("InprocServer32")
+        .SetValue("", REG_SZ, std::string(TEST_SERVER_PATH) + '\0');
+    return tree.ToText();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+class PlantedStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(S_OK, CoInitialize(nullptr)); }
+    void TearDown() override
+    {
+        CoFreeUnusedLibraries();
+        CoUninitialize();
+    }
+
+    TempRegistry registry;
+};
+
+TEST_F(PlantedStoreTest, AStoreAnotherUserCouldPlantOrChangeIsRefusedNamingThePathAndTheReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "making a second user and giving it files needs root";
+    const OtherUser other;
+    if (!other.Made()) GTEST_SKIP() << "useradd could not make a second user";
+
+    // home stands for the user's own folder; shared for one every user may write, as /tmp.
+    const std::string top = registry.Directory();
+    const std::string home = top + "/home";
+    const std::string shared = top + "/shared";
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir(shared.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+    const std::string registration = RegistrationOfTheTestServer();
+    const auto file = [&](const std::string& path, mode_t mode, bool theirs) {
+        WriteFile(path, registration);
+        EXPECT_EQ(0, ::chmod(path.c_str(), mode)) << path;
+        if (theirs) other.Give(path);
+        return path;
+    };
+    const auto folder = [&](const std::string& path, mode_t mode, bool theirs) {
+        EXPECT_EQ(0, ::mkdir(path.c_str(), 0700)) << path;
+        file(path + "/registry", 0600, false);
+        EXPECT_EQ(0, ::chmod(path.c_str(), mode)) << path;
+        if (theirs) other.Give(path);
+        return path + "/registry";
+    };
+    const auto link = [&](const std::string& path, const std::string& target) {
+        EXPECT_EQ(0, ::symlink(target.c_str(), path.c_str())) << path;
+        other.Give(path);
+        return path;
+    };
+    const std::string owned = "owned by user " + other.Name();
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> plant; // makes the case and returns the store path
+        std::string named;                  // the path the message names with the reason
+        std::string reason;
+        std::vector<std::string> untouched; // files that must not be made
+    } cases[] = {
+        {"a store file another user owns", [&] { return file(top + "/theirs", 0644, true); }, top + "/theirs", owned, {}},
+        {"a store file its group can write", [&] { return file(home + "/group", 0660, false); }, home + "/group",
+         "writable by its group", {}},
+        {"a store file others can write", [&] { return file(home + "/others", 0606, false); }, home + "/others",
+         "writable by others", {}},
+        {"a folder its group can write", [&] { return folder(top + "/group-folder", 0770, false); },
+         top + "/group-folder", "writable by its group", {}},
+        {"a folder others can write, not sticky", [&] { return folder(top + "/open-folder", 0777, false); },
+         top + "/open-folder", "writable by others", {}},
+        {"a folder another user owns", [&] { return folder(top + "/their-folder", 0755, true); },
+         top + "/their-folder", owned, {}},
+        {"a folder above the store's that others can write",
+         [&] {
+             EXPECT_EQ(0, ::mkdir((top + "/open-above").c_str(), 0777));
+             EXPECT_EQ(0, ::chmod((top + "/open-above").c_str(), 0777));
+             return folder(top + "/open-above/inner", 0700, false);
+         },
+         top + "/open-above", "writable by others", {}},
+        {"a link another user planted in a shared folder",
+         [&] { return link(shared + "/registry", home + "/registry"); }, shared + "/registry", owned,
+         {home + "/registry", home + "/registry.lock"}},
+        {"a lock file another user planted in a shared folder",
+         [&] {
+             file(shared + "/locked.lock", 0644, true);
+             return file(shared + "/locked", 0600, false);
+         },
+         shared + "/locked.lock", owned, {}},
+        {"a lock file another user planted as a link in a shared folder",
+         [&] {
+             link(shared + "/linked.lock", home + "/victim");
+             return file(shared + "/linked", 0600, false);
+         },
+         shared + "/linked.lock", "a symbolic link", {home + "/victim"}},
+    };
+    for (const Case& c : cases) {
+        const std::string store = c.plant();
+        ASSERT_EQ(0, ::setenv("CORVANE_REGISTRY", store.c_str(), 1));
+        const std::string said = c.named + " is " + c.reason;
+
+        void* object = nullptr;
+        const HRESULT created =
+            CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_ITestValue, &object);
+        EXPECT_EQ(REGDB_E_READREGDB, created) << c.what << ": the planted library must not be loaded";
+        if (object != nullptr) static_cast<IUnknown*>(object)->Release();
+        const std::string why = ErrorWords(created);
+        EXPECT_NE(std::string::npos, why.find(said)) << c.what << ": " << why;
+
+        HKEY key = nullptr;
+        EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key)) << c.what;
+        if (key != nullptr) RegCloseKey(key);
+        const std::string whyNot = ErrorWords(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+        EXPECT_NE(std::string::npos, whyNot.find(said)) << c.what << ": " << whyNot;
+        for (const std::string& path : c.untouched) EXPECT_FALSE(Exists(path)) << c.what << ": " << path;
+    }
+}
+
+TEST_F(RegistryStoreTest, AStoreOfTheUsersOwnInAFolderEveryUserMayWriteIsUsed)
+{
+    // As /tmp: writable by all, and sticky, so that no one else may remove or rename the store.
+    const std::string shared = registry.Directory() + "/shared";
+    ASSERT_EQ(0, ::mkdir(shared.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 01777));
+    RegistryStore store(shared + "/registry");
+    ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Key", "Value", "mine"));
+    EXPECT_EQ("mine", GetText(store, "Key", "Value"));
 }
 
 } // namespace

@@ -11,12 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +44,10 @@ std::string ReadFile(const std::string& path)
 class RegsvrTest : public ::testing::Test {
 protected:
     // Runs regsvr with the arguments in folder (the test's own when empty), the environment
-    // variable `forced` set to make the server's entry points return that result.
+    // variable `forced` set to make the server's entry points return that result, and
+    // `prepare` run in the child just before it starts regsvr.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& folder = "",
-                const char* forced = nullptr)
+                const char* forced = nullptr, const std::function<void()>& prepare = nullptr)
     {
         const std::string outputPath = registry.Directory() + "/stdout";
         const std::string errorsPath = registry.Directory() + "/stderr";
@@ -53,6 +59,7 @@ protected:
             int err = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
             ::dup2(err, 2);
+            if (prepare) prepare();
             std::vector<char*> argv{const_cast<char*>(REGSVR_PATH)};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
@@ -174,6 +181,49 @@ TEST_F(RegsvrTest, SaysInWordsThatTheRegistryFileIsDamagedAndNamesIt)
     EXPECT_NE(std::string::npos, outcome.errors.find("is damaged: it is not a well-formed registry")) << outcome.errors;
     EXPECT_NE(std::string::npos, outcome.errors.find("registry file " + registry.Path())) << outcome.errors;
     EXPECT_NE(std::string::npos, outcome.errors.find("0x800703F1")) << outcome.errors;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegsvrTest, RefusesARegistryFileOthersCouldChangeNamingItAndTheReason)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key));
+    RegCloseKey(key);
+    ASSERT_EQ(0, ::chmod(registry.Path().c_str(), 0660));
+    const std::string before = ReadFile(registry.Path());
+
+    const Outcome outcome = Run({TEST_SERVER_PATH});
+    EXPECT_EQ(5, outcome.exitCode);
+    EXPECT_EQ("", outcome.output);
+    EXPECT_NE(std::string::npos, outcome.errors.find(registry.Path() + " is writable by its group")) << outcome.errors;
+    EXPECT_EQ(before, ReadFile(registry.Path()));
+}
+
+TEST_F(RegsvrTest, WithoutAHomeFolderOrARegistrySettingSaysSoAndWritesNothing)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "taking the id of a user the user database does not know needs root";
+    uid_t stranger = 60000;
+    while (::getpwuid(stranger) != nullptr) ++stranger;
+    // Where a store used to be made for such a user, for any other user to plant first.
+    const std::string predictable = "/tmp/corvane-registry-" + std::to_string(stranger);
+    std::filesystem::remove(predictable);
+    std::filesystem::remove(predictable + ".lock");
+
+    const Outcome outcome = Run({TEST_SERVER_PATH}, "", nullptr, [stranger] {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("CORVANE_REGISTRY");
+        if (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(102);
+    });
+    EXPECT_EQ(5, outcome.exitCode) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.errors.find("HOME is not set")) << outcome.errors;
+    EXPECT_NE(std::string::npos, outcome.errors.find("CORVANE_REGISTRY")) << outcome.errors;
+    EXPECT_FALSE(std::filesystem::exists(predictable));
+    std::filesystem::remove(predictable);
+    std::filesystem::remove(predictable + ".lock");
 }
 
 } // namespace

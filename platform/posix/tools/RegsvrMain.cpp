@@ -79,11 +79,20 @@ int RegisterOne(const std::string& library, const Options& options)
         ::dlclose(handle);
         return exitEntry;
     }
-    // Should the lock not be had, the server's own registry calls meet the same error and report it.
+    // A store that cannot be locked cannot be changed either (a store refused as unsafe,
+    // say): the entry point is not called, so that no server reports a success it could
+    // not have, and the reason is told here rather than lost in the server's own result.
     RegistryStore& store = RegistryStore::Current();
-    const bool held = store.Hold() == ERROR_SUCCESS;
+    const LONG held = store.Hold();
+    if (held != ERROR_SUCCESS) {
+        if (!options.silent)
+            std::fprintf(stderr, "The module \"%s\" was loaded but %s was not called: %s.\n", library.c_str(),
+                         entryName, ErrorText(HRESULT_FROM_WIN32(held)).c_str());
+        ::dlclose(handle);
+        return exitRegistration;
+    }
     const HRESULT hr = entry();
-    if (held) store.Release();
+    store.Release();
     ::dlclose(handle);
     if (FAILED(hr)) {
         if (!options.silent)
