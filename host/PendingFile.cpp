@@ -57,9 +57,11 @@ bool PendingFile::Commit(std::string& error)
     const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
     if (!missing && std::filesystem::is_regular_file(existing)) {
         std::error_code ignored;  // a file system without permissions keeps its own
-        std::filesystem::permissions(FilePath(tempPath), existing.permissions(), std::filesystem::perm_options::replace, ignored);
+        std::filesystem::permissions(FilePath(tempPath), existing.permissions(),
+                                     std::filesystem::perm_options::replace, ignored);
         std::string why;
         if (!FlushFileToDisk(tempPath, why)) {
+            RemoveFile(tempPath);
             error = finalPath + ": cannot write the output to disk (" + why + ")";
             return false;
         }
