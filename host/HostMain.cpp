@@ -2,13 +2,14 @@
 #include "host/RenderJob.h"
 
 #include "platform/com.h"
+#include "platform/program.h"
 
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
     // One thread creates, connects and streams, so the multithreaded model suits it.
     const HRESULT initialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(initialised)) {

@@ -38,39 +38,39 @@ std::filesystem::path FollowLinks(std::filesystem::path path)
 
 PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath)
 {
-    const std::filesystem::path target = FollowLinks(finalPath);
-    targetPath = target.string();
-    const std::string name = "." + target.filename().string() + ".part-" + UniqueSuffix();
-    tempPath = (target.parent_path() / name).string();
+    const std::filesystem::path target = FollowLinks(FilePath(finalPath));
+    targetPath = PathText(target);
+    const std::string name = "." + PathText(target.filename()) + ".part-" + UniqueSuffix();
+    tempPath = PathText(target.parent_path() / FilePath(name));
     interruptTicket = RemoveOnInterrupt(tempPath);
 }
 
 PendingFile::~PendingFile()
 {
-    if (!committed) {
-        std::error_code ignored;
-        std::filesystem::remove(tempPath, ignored);
-    }
+    if (!committed) RemoveFile(tempPath);
     ForgetOnInterrupt(interruptTicket);
 }
 
 bool PendingFile::Commit(std::string& error)
 {
     std::error_code missing;
-    const std::filesystem::file_status existing = std::filesystem::status(targetPath, missing);
+    const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
     if (!missing && std::filesystem::is_regular_file(existing)) {
         std::error_code ignored;  // a file system without permissions keeps its own
-        std::filesystem::permissions(tempPath, existing.permissions(), std::filesystem::perm_options::replace, ignored);
+        std::filesystem::permissions(FilePath(tempPath), existing.permissions(),
+                                     std::filesystem::perm_options::replace, ignored);
         std::string why;
         if (!FlushFileToDisk(tempPath, why)) {
+            RemoveFile(tempPath);
             error = finalPath + ": cannot write the output to disk (" + why + ")";
             return false;
         }
     }
-    std::error_code failure;
-    std::filesystem::rename(tempPath, targetPath, failure);
-    if (failure) {
-        error = finalPath + ": cannot put the output in place (" + failure.message() + ")";
+    std::string why;
+    if (!RenameFile(tempPath, targetPath, why)) {
+        // Nothing of the run is kept: the file being replaced stays as it was.
+        RemoveFile(tempPath);
+        error = finalPath + ": cannot put the output in place (" + why + ")";
         return false;
     }
     committed = true;
@@ -81,7 +81,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 {
     PendingFile pending(path);
     {
-        std::ofstream out(pending.TempPath(), std::ios::binary);
+        std::ofstream out(FilePath(pending.TempPath()), std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
@@ -94,7 +94,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FilePath(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot open the file";
         return false;

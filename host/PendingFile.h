@@ -20,7 +20,8 @@ public:
     // FinalPath, the path the user gave, never this one.
     const std::string& TempPath() const { return tempPath; }
     const std::string& FinalPath() const { return finalPath; }
-    // Renames the temporary file over the final file; false with a message in error.
+    // Renames the temporary file over the final file; false with a message in error, the
+    // temporary file removed and the final file as it was.
     // When it replaces an existing file it first gives the new one the old one's
     // permissions and flushes it to disk, so that a crash cannot lose both; a new file
     // is not flushed (a crash loses nothing the user had).

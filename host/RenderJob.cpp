@@ -12,6 +12,7 @@
 
 #include "automation/ParamAutomation.h"
 #include "platform/files.h"
+#include "platform/program.h"
 
 #include <chrono>
 #include <cmath>
@@ -78,7 +79,7 @@ public:
 private:
     int Fail()
     {
-        std::fprintf(err, "corvane-host: %s\n", error.c_str());
+        WriteText(err, "corvane-host: " + error + "\n");
         return 1;
     }
 
@@ -100,7 +101,7 @@ private:
             float value = 0.0f;
             if (!ParseSetting(text, catalog, &param, &value, error)) return false;
             const std::string note = RangeNote(*param, value);
-            if (!note.empty()) std::fprintf(err, "corvane-host: note: %s\n", note.c_str());
+            if (!note.empty()) WriteText(err, "corvane-host: note: " + note + "\n");
             const HRESULT hr = plugin.params->SetParam(param->index, value);
             if (FAILED(hr)) {
                 error = "setting " + param->label + " failed (" + HresultText(hr) + ")";
@@ -170,7 +171,7 @@ private:
             return false;
         }
         for (const std::string& note : RangeNotes(parsed.segments, catalog))
-            std::fprintf(err, "corvane-host: note: %s: %s\n", source.c_str(), note.c_str());
+            WriteText(err, "corvane-host: note: " + source + ": " + note + "\n");
         automation = std::move(parsed.segments);
         automationSource = source;
         return true;
@@ -260,13 +261,13 @@ private:
     {
         const AudioInfo& info = reader->Info();
         const double seconds = double(inStats->Frames()) / info.sampleRate;
-        std::fprintf(out, "input   %s: %d channel%s at %d Hz\n", inputName.c_str(), info.channels,
-                     info.channels == 1 ? "" : "s", info.sampleRate);
-        std::fprintf(out, "output  %s\n", options.output.c_str());
+        WriteText(out, "input   " + inputName + ": " + std::to_string(info.channels) + " channel" +
+                           (info.channels == 1 ? "" : "s") + " at " + std::to_string(info.sampleRate) + " Hz\n");
+        WriteText(out, "output  " + options.output + "\n");
         std::fprintf(out, "frames  %lld (%.3f s)\n", static_cast<long long>(inStats->Frames()), seconds);
         if (!automation.empty())
-            std::fprintf(out, "automation  %zu segment%s from %s\n", automation.size(),
-                         automation.size() == 1 ? "" : "s", automationSource.c_str());
+            WriteText(out, "automation  " + std::to_string(automation.size()) + " segment" +
+                               (automation.size() == 1 ? "" : "s") + " from " + automationSource + "\n");
         static const char* const names[] = {"left", "right"};
         for (int channel = 0; channel < info.channels; ++channel) {
             const char* name = info.channels == 1 ? "mono" : names[channel];
@@ -306,7 +307,7 @@ int RunHost(const std::string& program, const std::vector<std::string>& args, st
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(args, options, error)) {
-        std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+        WriteText(err, program + ": " + error + "\n");
         return 2;
     }
     if (options.help) {

@@ -1,6 +1,8 @@
 // A small RIFF WAVE reader: walks the chunks to "fmt " and "data" and converts samples to float.
 #include "host/WavReader.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,7 +33,7 @@ std::string ChunkName(const unsigned char* id)
 std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
-    reader->file.open(path, std::ios::binary);
+    reader->file.open(FilePath(path), std::ios::binary);
     if (!reader->file.is_open()) {
         error = path + ": cannot open the file";
         return nullptr;

@@ -1,6 +1,8 @@
 // A small RIFF WAVE writer: a header with placeholder sizes, the samples, then the sizes.
 #include "host/WavWriter.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -30,7 +32,7 @@ constexpr std::uint32_t largestData = 0xFFFFFFFFu - headerBytes;
 std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int channels, int sampleRate,
                                              SampleEncoding encoding, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenStdioFile(path, "wb");
     if (file == nullptr) {
         error = std::string("cannot create the file: ") + std::strerror(errno);
         return nullptr;

@@ -1,9 +1,11 @@
-// Files on Windows: the console test, FlushFileBuffers, and a console control handler. Windows
-// cannot delete a file that the program still has open, so the handler asks the
-// program to wind up (InterruptRequested), waits a moment for it to remove its
-// temporary files, removes what is left, and lets the default handler end the process.
+// Files on Windows: the wide file calls, the console test, FlushFileBuffers, and a console
+// control handler. Windows cannot delete a file that the program still has open, so the
+// handler asks the program to wind up (InterruptRequested), waits a moment for it to remove
+// its temporary files, removes what is left, and lets the default handler end the process.
 #include "platform/files.h"
 #include "platform/com.h"
+
+#include "Utf16Text.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace {
 enum SlotState { slotFree, slotFilling, slotArmed };
 struct Slot {
     std::atomic<int> state{slotFree};
-    char path[MAX_PATH * 4];
+    wchar_t path[MAX_PATH * 4];
 };
 constexpr int slotCount = 16;
 Slot slots[slotCount];
@@ -38,16 +40,16 @@ BOOL WINAPI OnConsoleEvent(DWORD)
     interrupted = true;
     for (int waited = 0; waited < windUpMilliseconds && AnyArmed(); waited += 10) Sleep(10);
     for (Slot& slot : slots)
-        if (slot.state.load() == slotArmed) DeleteFileA(slot.path);
+        if (slot.state.load() == slotArmed) DeleteFileW(slot.path);
     return FALSE;  // the next handler, the system's, ends the process
 }
 
 std::string SystemMessage(DWORD code)
 {
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        text, sizeof text, nullptr);
-    std::string message(text, length);
+    wchar_t text[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, sizeof text / sizeof text[0], nullptr);
+    std::string message = Utf8Text(std::wstring(text, length));
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
     return message.empty() ? "error " + std::to_string(code) : message;
@@ -55,11 +57,29 @@ std::string SystemMessage(DWORD code)
 
 } // namespace
 
+std::filesystem::path FilePath(const std::string& path) { return std::filesystem::path(WideText(path)); }
+
+std::string PathText(const std::filesystem::path& path) { return Utf8Text(path.native()); }
+
+std::FILE* OpenStdioFile(const std::string& path, const char* mode)
+{
+    return _wfopen(WideText(path).c_str(), WideText(mode).c_str());
+}
+
+bool RenameFile(const std::string& from, const std::string& to, std::string& error)
+{
+    if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    error = SystemMessage(GetLastError());
+    return false;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(WideText(path).c_str()) != FALSE; }
+
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 bool FlushFileToDisk(const std::string& path, std::string& error)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = SystemMessage(GetLastError());
@@ -75,11 +95,12 @@ int RemoveOnInterrupt(const std::string& path)
 {
     static std::once_flag installed;
     std::call_once(installed, [] { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); });
-    if (path.size() >= sizeof slots[0].path) return -1;
+    const std::wstring wide = WideText(path);
+    if (wide.size() >= sizeof slots[0].path / sizeof slots[0].path[0]) return -1;
     for (int ticket = 0; ticket < slotCount; ++ticket) {
         int expected = slotFree;
         if (!slots[ticket].state.compare_exchange_strong(expected, slotFilling)) continue;
-        std::memcpy(slots[ticket].path, path.c_str(), path.size() + 1);
+        std::memcpy(slots[ticket].path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
         slots[ticket].state.store(slotArmed);
         return ticket;
     }

@@ -1,7 +1,7 @@
 // Failure codes in words, for the messages programs show their users: what an HRESULT
 // means, and which file it is about where the platform knows (natively, the registry
-// file of a registry failure). FormatMessage's text on Windows, the native layer's own
-// texts elsewhere.
+// file of a registry failure). FormatMessage's text on Windows (in UTF-8, as every text
+// the program shows), the native layer's own texts elsewhere.
 #pragma once
 
 #include "platform/com.h"

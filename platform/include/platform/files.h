@@ -1,10 +1,30 @@
-// Files and streams: whether a stream is a terminal, flushing a file to disk, and removing temporary files when the user
-// interrupts the program (Ctrl+C, SIGTERM and SIGHUP natively; the console control
-// events on Windows). The system's own services on each platform.
+// Files and streams: opening, renaming and removing files, whether a stream is a terminal,
+// flushing a file to disk, and removing temporary files when the user interrupts the program
+// (Ctrl+C, SIGTERM and SIGHUP natively; the console control events on Windows). The system's
+// own services on each platform.
+//
+// File names are UTF-8 throughout the program. On Windows these functions hand them to the
+// system's wide (UTF-16) calls, so that a name in any language works whatever the code page;
+// natively the name's bytes go to the system unchanged.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+// The path for the standard library's streams and std::filesystem, and back to UTF-8.
+std::filesystem::path FilePath(const std::string& path);
+std::string PathText(const std::filesystem::path& path);
+
+// std::fopen for a UTF-8 name; null with errno set when the file does not open.
+std::FILE* OpenStdioFile(const std::string& path, const char* mode);
+
+// Renames from to to, replacing a file there, in one step; false with the system's reason in
+// error when that fails (from is then left as it was).
+bool RenameFile(const std::string& from, const std::string& to, std::string& error);
+
+// Removes the file; false when it cannot (a missing file included).
+bool RemoveFile(const std::string& path);
 
 // True when stream is a terminal (a console on Windows), where progress may be drawn.
 bool IsTerminal(std::FILE* stream);
