@@ -15,6 +15,7 @@ const char prefixes[] =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
 
@@ -91,12 +92,27 @@ bool VersionParts(const std::string& version, unsigned parts[4])
     return std::sscanf(version.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) == 4;
 }
 
-void AudioPort(std::ostringstream& out, std::uint32_t index, bool input, const char* symbol, const char* name)
+// An audio port, with its place (left or right) in the stereo group it belongs to.
+void AudioPort(std::ostringstream& out, std::uint32_t index, bool input, const char* symbol, const char* name,
+               const std::string& group, bool left)
 {
     out << "        a lv2:" << (input ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n"
         << "        lv2:index " << index << " ;\n"
         << "        lv2:symbol \"" << symbol << "\" ;\n"
-        << "        lv2:name \"" << name << "\"\n";
+        << "        lv2:name \"" << name << "\" ;\n"
+        << "        pg:group <" << group << "> ;\n"
+        << "        lv2:designation pg:" << (left ? "left" : "right") << "\n";
+}
+
+// A stereo group of two audio ports; hosts that take a plug-in as one multichannel
+// filter (GStreamer's lv2 element) need the inputs and the outputs grouped this way.
+void StereoGroup(std::ostringstream& out, const std::string& group, bool input, const char* symbol,
+                 const char* name)
+{
+    out << "<" << group << ">\n"
+        << "    a pg:StereoGroup , pg:" << (input ? "InputGroup" : "OutputGroup") << " ;\n"
+        << "    lv2:symbol \"" << symbol << "\" ;\n"
+        << "    lv2:name \"" << name << "\" .\n";
 }
 
 void ControlPort(std::ostringstream& out, DWORD param)
@@ -174,8 +190,13 @@ std::string Lv2Turtle::Description() const
     // micro c·1000 + d, so that later builds of one release still compare as newer.
     unsigned parts[4] = {};
     VersionParts(info.version, parts);
+    const std::string inputs = info.uri + "#in", outputs = info.uri + "#out";
     std::ostringstream out;
-    out << prefixes << "\n"
+    out << prefixes << "\n";
+    StereoGroup(out, inputs, true, "in", "Input");
+    out << "\n";
+    StereoGroup(out, outputs, false, "out", "Output");
+    out << "\n"
         << "<" << info.uri << ">\n"
         << "    a lv2:Plugin , lv2:SpatialPlugin ;\n"
         << "    doap:name \"Corvane\" ;\n"
@@ -188,14 +209,16 @@ std::string Lv2Turtle::Description() const
         << "    lv2:minorVersion " << parts[1] << " ;\n"
         << "    lv2:microVersion " << parts[2] * 1000 + parts[3] << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
+        << "    pg:mainInput <" << inputs << "> ;\n"
+        << "    pg:mainOutput <" << outputs << "> ;\n"
         << "    lv2:port [\n";
-    AudioPort(out, portInLeft, true, "in_left", "Left in");
+    AudioPort(out, portInLeft, true, "in_left", "Left in", inputs, true);
     out << "    ] , [\n";
-    AudioPort(out, portInRight, true, "in_right", "Right in");
+    AudioPort(out, portInRight, true, "in_right", "Right in", inputs, false);
     out << "    ] , [\n";
-    AudioPort(out, portOutLeft, false, "out_left", "Left out");
+    AudioPort(out, portOutLeft, false, "out_left", "Left out", outputs, true);
     out << "    ] , [\n";
-    AudioPort(out, portOutRight, false, "out_right", "Right out");
+    AudioPort(out, portOutRight, false, "out_right", "Right out", outputs, false);
     for (DWORD param = 0; param < paramCount; ++param) {
         out << "    ] , [\n";
         ControlPort(out, param);

@@ -4,15 +4,17 @@
 #
 #   plugin-hosts.sh CHECK BUILD_DIR CORVANE_HOST BRIVO_LIBRARY SAME_SAMPLES WORK_DIR
 #
-# CHECK is one of: validate lv2info lv2apply lv2bench analyseplugin sox install. A missing
-# host tool skips the check (exit 77) outside CI and fails it in CI, where
-# scripts/setup.sh has installed them all.
+# CHECK is one of: validate lv2info lv2apply lv2bench analyseplugin sox gstreamer_lv2
+# gstreamer_ladspa ffmpeg_lv2 pipewire pipewire_without_plugin install. A missing host tool
+# skips the check (exit 77) outside CI and fails it in CI, where scripts/setup.sh has
+# installed them all.
 set -uo pipefail
 
 check=$1 build=$2 host=$3 library=$4 same=$5 work=$6
 uri=https://www.halvex-audio.example/corvane
 lv2_dir=$build/lib/lv2
 ladspa_dir=$build/lib/ladspa
+source=$(cd "$(dirname "$0")/../.." && pwd)
 
 need() {
     local tool
@@ -45,6 +47,14 @@ renders=(
     "bypass at 0.3|Enabled=1 GainL=0 PanL=50|enabled 0.3 gainl 0 panl 50|0.3 10 0 40 50 1 1"
     "outside the ranges|GainR=20 PanL=0 PanR=50|gainr 30 panl -5 panr 55|1 30 10 55 -5 1 1"
     "far outside the ranges|GainL=20 PanR=0|gainl 1e30 panr -3.4e38|1 10 1e30 -3.4e38 10 1 1"
+)
+
+# The renders of the hosts that set controls by symbol: every control is set, but for
+# the switch, which stays at its default (the default processes). The last field says
+# whether all values are in their ranges: GStreamer's properties refuse any other.
+named_renders=(
+    "settings|GainL=7 GainR=13.5 PanR=33 PanL=5|gainr=13.5 gainl=7 panr=33 panl=5 xgain=1 xpan=1|in range"
+    "outside the ranges|GainR=30 PanL=-5 PanR=55|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
 )
 
 # A stereo 32-bit float file of 1 s, a tone per channel. sox makes it, so every
@@ -206,6 +216,217 @@ check_sox() {
     [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
 }
 
+# GStreamer's elements: audioconvert passes the file's 32-bit float interleaved samples
+# through unchanged, as both elements take them. GStreamer keeps its plug-in registry
+# in a file of this check, so that it always scans this build's plug-ins afresh.
+gstreamer_render() {
+    local element=$1 name settings properties range bad=0
+    need gst-launch-1.0 sox
+    make_input
+    export GST_REGISTRY=$work/gstreamer-registry.bin LV2_PATH=$lv2_dir LADSPA_PATH=$ladspa_dir
+    for render in "${named_renders[@]}"; do
+        IFS='|' read -r name settings properties range <<<"$render"
+        [[ $range == "in range" ]] || continue
+        host_render "$work/host.wav" "$settings"
+        # shellcheck disable=SC2086 # the properties are separate arguments
+        timeout 60 gst-launch-1.0 -q filesrc location="$work/in.wav" ! wavparse ! audioconvert ! \
+            "$element" $properties ! audioconvert ! wavenc ! filesink location="$work/gstreamer.wav" ||
+            fail "gst-launch-1.0 failed with $element ($name)"
+        echo -n "$name: "
+        "$same" "$work/host.wav" "$work/gstreamer.wav" || bad=$((bad + 1))
+    done
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+}
+
+# GStreamer names the LV2 element after the plug-in's URI, the LADSPA one after the
+# file and the label.
+check_gstreamer_lv2() {
+    gstreamer_render www-halvex-audio-example-corvane
+}
+
+check_gstreamer_ladspa() {
+    gstreamer_render ladspa-corvane-so-corvane
+}
+
+# ffmpeg's lv2 filter runs the plug-in on planar float blocks; 32-bit float samples
+# go in and out unchanged. A ':' in the URI is escaped twice: once for the filter
+# graph, once for the filter's options.
+check_ffmpeg_lv2() {
+    need ffmpeg sox
+    make_input
+    local render name settings controls bad=0
+    # The URI's one ':' (after https) as the filter graph needs it: \\\:
+    local graph_uri=${uri%%:*}'\\\:'${uri#*:}
+    for render in "${named_renders[@]}"; do
+        IFS='|' read -r name settings controls _ <<<"$render"
+        host_render "$work/host.wav" "$settings"
+        LV2_PATH=$lv2_dir timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+            -af "lv2=p=$graph_uri:c=${controls// /|}" -c:a pcm_f32le "$work/ffmpeg.wav" ||
+            fail "ffmpeg's lv2 filter failed ($name)"
+        echo -n "$name: "
+        "$same" "$work/host.wav" "$work/ffmpeg.wav" || bad=$((bad + 1))
+    done
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+}
+
+# A private PipeWire: its own runtime folder (a short path under /tmp, since it holds
+# the socket), its own configuration (packaging/pipewire/corvane.conf as a drop-in, a
+# null sink "corvane-test-sink" as the only output, one fixed rate so that nothing is
+# resampled) and its own state. Every process it starts is limited in time, in case
+# this script is killed before its trap runs, and stopped by the trap.
+pids=()
+runtime=
+daemon=
+stop_all() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    [[ -z $runtime ]] || rm -rf "$runtime"
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds, for at
+# most SECONDS.
+wait_until() {
+    local end=$((SECONDS + $1))
+    shift
+    while ! "$@" >/dev/null 2>&1; do
+        [[ $SECONDS -lt $end ]] || return 1
+        sleep 0.1
+    done
+}
+
+# The names of PipeWire's nodes, one a line.
+pipewire_nodes() {
+    timeout 5 pw-dump | sed -n 's/^ *"node.name": "\(.*\)",\{0,1\}$/\1/p'
+}
+
+has_node() {
+    pipewire_nodes | grep -qx "$1"
+}
+
+# start_pipewire LV2_DIR: starts PipeWire with the configuration from the tree and the
+# LV2 plug-ins of LV2_DIR.
+start_pipewire() {
+    local lv2=$1 config=$work/pipewire
+    runtime=$(mktemp -d "${TMPDIR:-/tmp}/corvane-pipewire.XXXXXX") || fail "cannot make a runtime folder"
+    trap stop_all EXIT
+    mkdir -p "$config/pipewire.conf.d" "$work/xdg-config" "$work/xdg-state" || fail "cannot make $config"
+    cp "$source/packaging/pipewire/corvane.conf" "$config/pipewire.conf.d/" || fail "no packaging/pipewire/corvane.conf"
+    cat >"$config/pipewire.conf" <<'CONF'
+context.properties = {
+    core.daemon                 = true
+    core.name                   = pipewire-0
+    default.clock.rate          = 44100
+    default.clock.allowed-rates = [ 44100 ]
+    support.dbus                = false
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.*       = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-session-manager }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+]
+context.objects = [
+    { factory = spa-node-factory
+        args = {
+            factory.name    = support.node.driver
+            node.name       = Dummy-Driver
+            node.group      = pipewire.dummy
+            priority.driver = 20000
+        }
+    }
+    { factory = adapter
+        args = {
+            factory.name     = support.null-audio-sink
+            node.name        = corvane-test-sink
+            media.class      = Audio/Sink
+            audio.position   = [ FL FR ]
+            priority.session = 2000
+        }
+    }
+]
+CONF
+    unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PULSE_SERVER DISPLAY WAYLAND_DISPLAY
+    export XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$work/xdg-config XDG_STATE_HOME=$work/xdg-state
+    PIPEWIRE_CONFIG_DIR=$config LV2_PATH=$lv2 timeout 60 pipewire >"$work/pipewire.log" 2>&1 &
+    daemon=$!
+    pids+=($daemon)
+    wait_until 10 pipewire_settled && kill -0 "$daemon" 2>/dev/null ||
+        fail "PipeWire did not start: $(tail -n 5 "$work/pipewire.log")"
+}
+
+# True once PipeWire shows its null sink, or has ended.
+pipewire_settled() {
+    kill -0 "$daemon" 2>/dev/null || return 0
+    has_node corvane-test-sink
+}
+
+# A session manager links the streams: WirePlumber, on a session bus of its own.
+start_wireplumber() {
+    timeout 60 dbus-daemon --session --nofork --print-address=3 3>"$work/dbus-address" 2>"$work/dbus.log" &
+    pids+=($!)
+    wait_until 10 test -s "$work/dbus-address" || fail "the session bus did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/dbus-address")
+    export DBUS_SESSION_BUS_ADDRESS
+    timeout 60 wireplumber >"$work/wireplumber.log" 2>&1 &
+    pids+=($!)
+}
+
+# The filter's output linked to the null sink: the session manager is at work.
+filter_linked() {
+    timeout 5 pw-link -l | grep -q 'effect_output.corvane:output_FR$' &&
+        timeout 5 pw-link -l | grep -A1 '^corvane-test-sink:playback_FR$' | grep -q 'effect_output.corvane'
+}
+
+monitor_recorded() {
+    timeout 5 pw-link -l | grep -A1 '^corvane-test-sink:monitor_FR$' | grep -q -- '|->'
+}
+
+# The configuration's sink plays a file into the null sink; its monitor, recorded,
+# is corvane-host's render at the configuration's values (the defaults), aligned. A
+# stream loses up to a block of its end in pw-play, so the recording may lack at
+# most 2048 frames (46 ms) of the file's end.
+check_pipewire() {
+    need pipewire wireplumber dbus-daemon pw-play pw-record pw-link pw-dump sox
+    make_input
+    host_render "$work/host.wav" ""
+    start_pipewire "$lv2_dir"
+    has_node effect_input.corvane || fail "PipeWire has no Corvane sink: $(tail -n 5 "$work/pipewire.log")"
+    start_wireplumber
+    wait_until 20 filter_linked || fail "WirePlumber did not link the filter to the null sink"
+    timeout 30 pw-record --target corvane-test-sink -P stream.capture.sink=true --format f32 --rate 44100 \
+        --channels 2 "$work/recorded.wav" &
+    local recorder=$!
+    pids+=($recorder)
+    wait_until 10 monitor_recorded || fail "pw-record was not linked to the null sink's monitor"
+    timeout 30 pw-play --target effect_input.corvane "$work/in.wav" || fail "pw-play failed"
+    sleep 0.3
+    kill -INT "$recorder"
+    # pw-record ends with status 1 on the signal; its file is complete, as the comparison shows.
+    wait "$recorder"
+    "$same" --aligned 2048 "$work/host.wav" "$work/recorded.wav" || fail "the recording differs from corvane-host's render"
+}
+
+# The same configuration with no plug-in to load: PipeWire runs, without the sink.
+check_pipewire_without_plugin() {
+    need pipewire pw-dump
+    mkdir -p "$work/no-plugins"
+    start_pipewire "$work/no-plugins"
+    sleep 1
+    kill -0 "$daemon" 2>/dev/null && has_node corvane-test-sink || fail "PipeWire stopped: $(tail -n 5 "$work/pipewire.log")"
+    ! has_node effect_input.corvane || fail "PipeWire shows the Corvane sink without the plug-in"
+    grep -m 1 . "$work/pipewire.log" | sed 's/^/PipeWire said: /'
+    echo "PipeWire runs without the plug-in, without the Corvane sink"
+}
+
 # What cmake --install puts in a prefix is where hosts look, and loads there.
 check_install() {
     local prefix=$work/prefix file
@@ -226,6 +447,7 @@ check_install() {
 }
 
 case $check in
-validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | install) "check_$check" ;;
+validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | \
+    pipewire | pipewire_without_plugin | install) "check_$check" ;;
 *) fail "unknown check '$check'" ;;
 esac
