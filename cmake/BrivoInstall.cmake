@@ -53,6 +53,10 @@ if(TARGET Brivo)
   install(TARGETS Brivo LIBRARY DESTINATION ${brivo_private_libdir} COMPONENT runtime)
 endif()
 install(TARGETS brivo_platform LIBRARY DESTINATION ${brivo_private_libdir} COMPONENT runtime)
+# The PipeWire filter-chain configuration that makes the LV2 plug-in a sink, as an example
+# users copy into their PipeWire configuration.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/pipewire/corvane.conf DESTINATION share/doc/corvane/examples
+        COMPONENT lv2)
 
 # The Debian package: corvane_<version>_amd64.deb with everything installed above.
 set(CPACK_GENERATOR DEB)

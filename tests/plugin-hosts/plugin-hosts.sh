@@ -434,7 +434,7 @@ check_install() {
     cmake --install "$build" --prefix "$prefix" --component ladspa >/dev/null ||
         fail "installing the ladspa component failed"
     for file in lib/lv2/corvane.lv2/manifest.ttl lib/lv2/corvane.lv2/corvane.ttl lib/lv2/corvane.lv2/corvane.so \
-        lib/ladspa/corvane.so; do
+        lib/ladspa/corvane.so share/doc/corvane/examples/corvane.conf; do
         [[ -f $prefix/$file ]] || fail "$file is not installed"
     done
     if command -v lv2ls >/dev/null; then
