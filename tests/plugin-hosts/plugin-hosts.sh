@@ -358,9 +358,10 @@ CONF
     export XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$work/xdg-config XDG_STATE_HOME=$work/xdg-state
     PIPEWIRE_CONFIG_DIR=$config LV2_PATH=$lv2 timeout 60 pipewire >"$work/pipewire.log" 2>&1 &
     daemon=$!
-    pids+=($daemon)
-    wait_until 10 pipewire_settled && kill -0 "$daemon" 2>/dev/null ||
+    pids+=("$daemon")
+    if ! wait_until 10 pipewire_settled || ! kill -0 "$daemon" 2>/dev/null; then
         fail "PipeWire did not start: $(tail -n 5 "$work/pipewire.log")"
+    fi
 }
 
 # True once PipeWire shows its null sink, or has ended.
@@ -372,12 +373,12 @@ pipewire_settled() {
 # A session manager links the streams: WirePlumber, on a session bus of its own.
 start_wireplumber() {
     timeout 60 dbus-daemon --session --nofork --print-address=3 3>"$work/dbus-address" 2>"$work/dbus.log" &
-    pids+=($!)
+    pids+=("$!")
     wait_until 10 test -s "$work/dbus-address" || fail "the session bus did not start"
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/dbus-address")
     export DBUS_SESSION_BUS_ADDRESS
     timeout 60 wireplumber >"$work/wireplumber.log" 2>&1 &
-    pids+=($!)
+    pids+=("$!")
 }
 
 # The filter's output linked to the null sink: the session manager is at work.
@@ -405,7 +406,7 @@ check_pipewire() {
     timeout 30 pw-record --target corvane-test-sink -P stream.capture.sink=true --format f32 --rate 44100 \
         --channels 2 "$work/recorded.wav" &
     local recorder=$!
-    pids+=($recorder)
+    pids+=("$recorder")
     wait_until 10 monitor_recorded || fail "pw-record was not linked to the null sink's monitor"
     timeout 30 pw-play --target effect_input.corvane "$work/in.wav" || fail "pw-play failed"
     sleep 0.3
@@ -421,7 +422,9 @@ check_pipewire_without_plugin() {
     mkdir -p "$work/no-plugins"
     start_pipewire "$work/no-plugins"
     sleep 1
-    kill -0 "$daemon" 2>/dev/null && has_node corvane-test-sink || fail "PipeWire stopped: $(tail -n 5 "$work/pipewire.log")"
+    if ! kill -0 "$daemon" 2>/dev/null || ! has_node corvane-test-sink; then
+        fail "PipeWire stopped: $(tail -n 5 "$work/pipewire.log")"
+    fi
     ! has_node effect_input.corvane || fail "PipeWire shows the Corvane sink without the plug-in"
     grep -m 1 . "$work/pipewire.log" | sed 's/^/PipeWire said: /'
     echo "PipeWire runs without the plug-in, without the Corvane sink"
