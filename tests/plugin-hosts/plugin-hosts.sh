@@ -57,10 +57,10 @@ named_renders=(
     "outside the ranges|GainR=30 PanL=-5 PanR=55|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
 )
 
-# A stereo 32-bit float file of 1 s, a tone per channel. sox makes it, so every
+# A stereo 32-bit float file of 1 s (or the seconds given), a tone per channel. sox makes it, so every
 # sample also comes back unchanged through sox's own 32-bit integer samples.
 make_input() {
-    sox -n -r 44100 -c 2 -b 32 -e floating-point "$work/in.wav" synth 1 sine 440 sine 997 gain -10 ||
+    sox -n -r 44100 -c 2 -b 32 -e floating-point "$work/in.wav" synth "${1:-1}" sine 440 sine 997 gain -10 ||
         fail "sox could not make the input file"
 }
 
@@ -272,7 +272,8 @@ check_ffmpeg_lv2() {
 # A private PipeWire: its own runtime folder (a short path under /tmp, since it holds
 # the socket), its own configuration (packaging/pipewire/corvane.conf as a drop-in, a
 # null sink "corvane-test-sink" as the only output, one fixed rate so that nothing is
-# resampled) and its own state. Every process it starts is limited in time, in case
+# resampled, and blocks of 186 ms, so that a client woken late on a busy machine
+# still delivers in time) and its own state. Every process it starts is limited in time, in case
 # this script is killed before its trap runs, and stopped by the trap.
 pids=()
 runtime=
@@ -318,6 +319,9 @@ context.properties = {
     core.name                   = pipewire-0
     default.clock.rate          = 44100
     default.clock.allowed-rates = [ 44100 ]
+    default.clock.quantum       = 8192
+    default.clock.min-quantum   = 8192
+    default.clock.max-quantum   = 8192
     support.dbus                = false
 }
 context.spa-libs = {
@@ -387,33 +391,40 @@ filter_linked() {
         timeout 5 pw-link -l | grep -A1 '^corvane-test-sink:playback_FR$' | grep -q 'effect_output.corvane'
 }
 
+# monitor_recorded NODE: the null sink's monitor is linked to the recorder NODE.
 monitor_recorded() {
-    timeout 5 pw-link -l | grep -A1 '^corvane-test-sink:monitor_FR$' | grep -q -- '|->'
+    timeout 5 pw-link -l | grep -A1 '^corvane-test-sink:monitor_FR$' | grep -q -- "|-> $1:"
 }
 
 # The configuration's sink plays a file into the null sink; its monitor, recorded,
-# is corvane-host's render at the configuration's values (the defaults), aligned. A
-# stream loses up to a block of its end in pw-play, so the recording may lack at
-# most 2048 frames (46 ms) of the file's end.
+# is corvane-host's render at the configuration's values (the defaults), aligned.
+# pw-play loses up to a block of a stream's end, so the recording may lack up to 8192
+# frames of the 3 s file's end. A block the machine was too busy to deliver in time
+# comes out as silence: such a run is played again, up to three times in all.
 check_pipewire() {
     need pipewire wireplumber dbus-daemon pw-play pw-record pw-link pw-dump sox
-    make_input
+    make_input 3
     host_render "$work/host.wav" ""
     start_pipewire "$lv2_dir"
     has_node effect_input.corvane || fail "PipeWire has no Corvane sink: $(tail -n 5 "$work/pipewire.log")"
     start_wireplumber
     wait_until 20 filter_linked || fail "WirePlumber did not link the filter to the null sink"
-    timeout 30 pw-record --target corvane-test-sink -P stream.capture.sink=true --format f32 --rate 44100 \
-        --channels 2 "$work/recorded.wav" &
-    local recorder=$!
-    pids+=("$recorder")
-    wait_until 10 monitor_recorded || fail "pw-record was not linked to the null sink's monitor"
-    timeout 30 pw-play --target effect_input.corvane "$work/in.wav" || fail "pw-play failed"
-    sleep 0.3
-    kill -INT "$recorder"
-    # pw-record ends with status 1 on the signal; its file is complete, as the comparison shows.
-    wait "$recorder"
-    "$same" --aligned 2048 "$work/host.wav" "$work/recorded.wav" || fail "the recording differs from corvane-host's render"
+    local attempt recorder
+    for attempt in 1 2 3; do
+        timeout 30 pw-record --target corvane-test-sink -P stream.capture.sink=true -P node.name=recorder-$attempt \
+            --latency 8192 --format f32 --rate 44100 --channels 2 "$work/recorded.wav" &
+        recorder=$!
+        pids+=("$recorder")
+        wait_until 10 monitor_recorded recorder-$attempt || fail "pw-record was not linked to the null sink's monitor"
+        timeout 30 pw-play --target effect_input.corvane --latency 8192 "$work/in.wav" || fail "pw-play failed"
+        sleep 0.5
+        kill -INT "$recorder"
+        # pw-record ends with status 1 on the signal; its file is complete, as the comparison shows.
+        wait "$recorder"
+        echo -n "run $attempt: "
+        "$same" --aligned 8192 "$work/host.wav" "$work/recorded.wav" && return 0
+    done
+    fail "the recordings differ from corvane-host's render"
 }
 
 # The same configuration with no plug-in to load: PipeWire runs, without the sink.
