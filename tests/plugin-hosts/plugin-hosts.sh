@@ -54,6 +54,7 @@ renders=(
 # whether all values are in their ranges: GStreamer's properties refuse any other.
 named_renders=(
     "settings|GainL=7 GainR=13.5 PanR=33 PanL=5|gainr=13.5 gainl=7 panr=33 panl=5 xgain=1 xpan=1|in range"
+    "the ends of the ranges|GainL=0 GainR=20 PanR=0 PanL=50|gainr=20 gainl=0 panr=0 panl=50 xgain=0 xpan=0|in range"
     "outside the ranges|GainR=30 PanL=-5 PanR=55|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
 )
 
@@ -220,7 +221,7 @@ check_sox() {
 # through unchanged, as both elements take them. GStreamer keeps its plug-in registry
 # in a file of this check, so that it always scans this build's plug-ins afresh.
 gstreamer_render() {
-    local element=$1 name settings properties range bad=0
+    local element=$1 render name settings properties range bad=0
     need gst-launch-1.0 sox
     make_input
     export GST_REGISTRY=$work/gstreamer-registry.bin LV2_PATH=$lv2_dir LADSPA_PATH=$ladspa_dir
@@ -273,8 +274,8 @@ check_ffmpeg_lv2() {
 # the socket), its own configuration (packaging/pipewire/corvane.conf as a drop-in, a
 # null sink "corvane-test-sink" as the only output, one fixed rate so that nothing is
 # resampled, and blocks of 186 ms, so that a client woken late on a busy machine
-# still delivers in time) and its own state. Every process it starts is limited in time, in case
-# this script is killed before its trap runs, and stopped by the trap.
+# still delivers in time) and its own state. Every process it starts is limited in
+# time, in case this script is killed before its trap runs, and stopped by the trap.
 pids=()
 runtime=
 daemon=
