@@ -49,13 +49,14 @@ renders=(
     "far outside the ranges|GainL=20 PanR=0|gainl 1e30 panr -3.4e38|1 10 1e30 -3.4e38 10 1 1"
 )
 
-# The renders of the hosts that set controls by symbol: every control is set, but for
-# the switch, which stays at its default (the default processes). The last field says
-# whether all values are in their ranges: GStreamer's properties refuse any other.
+# The renders of the hosts that set controls by symbol: every control is set but the
+# switch, left at the plug-in's default, which processes (GStreamer sets it: see there). The last field says
+# whether all values are in their ranges: GStreamer's properties refuse any other. A
+# value past an end acts as that end.
 named_renders=(
     "settings|GainL=7 GainR=13.5 PanR=33 PanL=5|gainr=13.5 gainl=7 panr=33 panl=5 xgain=1 xpan=1|in range"
     "the ends of the ranges|GainL=0 GainR=20 PanR=0 PanL=50|gainr=20 gainl=0 panr=0 panl=50 xgain=0 xpan=0|in range"
-    "outside the ranges|GainR=30 PanL=-5 PanR=55|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
+    "outside the ranges|GainR=20 PanL=0 PanR=50|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
 )
 
 # A stereo 32-bit float file of 1 s (or the seconds given), a tone per channel. sox makes it, so every
@@ -220,23 +221,31 @@ check_sox() {
 # GStreamer's elements: audioconvert passes the file's 32-bit float interleaved samples
 # through unchanged, as both elements take them. GStreamer keeps its plug-in registry
 # in a file of this check, so that it always scans this build's plug-ins afresh.
+# GStreamer starts every switch at false, whatever default the plug-in states, so the
+# renders set enabled=true; left at GStreamer's defaults, the element passes the
+# audio through unchanged.
 gstreamer_render() {
     local element=$1 render name settings properties range bad=0
     need gst-launch-1.0 sox
     make_input
     export GST_REGISTRY=$work/gstreamer-registry.bin LV2_PATH=$lv2_dir LADSPA_PATH=$ladspa_dir
-    for render in "${named_renders[@]}"; do
+    for render in "${named_renders[@]}" "GStreamer's defaults|||in range"; do
         IFS='|' read -r name settings properties range <<<"$render"
         [[ $range == "in range" ]] || continue
-        host_render "$work/host.wav" "$settings"
+        if [[ -n $properties ]]; then
+            host_render "$work/expected.wav" "$settings"
+            properties+=" enabled=true"
+        else
+            cp "$work/in.wav" "$work/expected.wav" || fail "cannot copy the input"
+        fi
         # shellcheck disable=SC2086 # the properties are separate arguments
         timeout 60 gst-launch-1.0 -q filesrc location="$work/in.wav" ! wavparse ! audioconvert ! \
             "$element" $properties ! audioconvert ! wavenc ! filesink location="$work/gstreamer.wav" ||
             fail "gst-launch-1.0 failed with $element ($name)"
         echo -n "$name: "
-        "$same" "$work/host.wav" "$work/gstreamer.wav" || bad=$((bad + 1))
+        "$same" "$work/expected.wav" "$work/gstreamer.wav" || bad=$((bad + 1))
     done
-    [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from the expected ones"
 }
 
 # GStreamer names the LV2 element after the plug-in's URI, the LADSPA one after the
