@@ -34,7 +34,8 @@ field() { dpkg-deb -f "$package" "$1"; }
 depends=$(field Depends)
 pass "metadata: corvane $version amd64, Depends: $depends"
 
-# --- File list: exactly the programs, libraries and plug-ins, owned by root, with fixed modes.
+# --- File list: exactly the programs, libraries, plug-ins and the PipeWire example, owned by
+# root, with fixed modes.
 expected_files=(
     "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/regsvr"
     "drwxr-xr-x ./usr/lib/" "drwxr-xr-x ./usr/lib/corvane/"
@@ -43,6 +44,8 @@ expected_files=(
     "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.so" "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/manifest.ttl"
     "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.ttl"
     "drwxr-xr-x ./usr/lib/ladspa/" "-rw-r--r-- ./usr/lib/ladspa/corvane.so"
+    "drwxr-xr-x ./usr/share/" "drwxr-xr-x ./usr/share/doc/" "drwxr-xr-x ./usr/share/doc/corvane/"
+    "drwxr-xr-x ./usr/share/doc/corvane/examples/" "-rw-r--r-- ./usr/share/doc/corvane/examples/corvane.conf"
 )
 listing=$(dpkg-deb -c "$package")
 while read -r mode owner _ _ _ path _; do
