@@ -447,7 +447,7 @@ check_pipewire_without_plugin() {
         fail "PipeWire stopped: $(tail -n 5 "$work/pipewire.log")"
     fi
     ! has_node effect_input.corvane || fail "PipeWire shows the Corvane sink without the plug-in"
-    grep -m 1 . "$work/pipewire.log" | sed 's/^/PipeWire said: /'
+    grep -m 1 'load_lv2_plugin' "$work/pipewire.log" | sed 's/^/PipeWire said: /'
     echo "PipeWire runs without the plug-in, without the Corvane sink"
 }
 
