@@ -5,7 +5,7 @@
 #   BrivoSetup.exe  Brivo.dll  CorvaneHost.exe  README.txt
 #
 # Natively, under the prefix (/usr in the package):
-#   bin/corvane-host, bin/regsvr           the host program and the registration tool
+#   bin/corvane-host, bin/corvane-regsvr   the host program and the registration tool
 #   lib/corvane/libBrivo.so                the plug-in library (a host loads it by path)
 #   lib/corvane/libcorvane_platform.so     the platform runtime the three of them link
 # The LV2 bundle and the LADSPA plug-in add their own rules (lib/lv2, lib/ladspa); the
@@ -43,9 +43,9 @@ if(TARGET corvane_host)
   set_target_properties(corvane_host PROPERTIES INSTALL_RPATH "$ORIGIN/../${brivo_private_libdir}")
   install(TARGETS corvane_host RUNTIME DESTINATION bin COMPONENT runtime)
 endif()
-if(TARGET regsvr)
-  set_target_properties(regsvr PROPERTIES INSTALL_RPATH "$ORIGIN/../${brivo_private_libdir}")
-  install(TARGETS regsvr RUNTIME DESTINATION bin COMPONENT runtime)
+if(TARGET corvane_regsvr)
+  set_target_properties(corvane_regsvr PROPERTIES INSTALL_RPATH "$ORIGIN/../${brivo_private_libdir}")
+  install(TARGETS corvane_regsvr RUNTIME DESTINATION bin COMPONENT runtime)
 endif()
 if(TARGET Brivo)
   # Beside the platform runtime it links.
@@ -68,7 +68,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "input into the left.\n"
   "\n"
   "This package holds the plug-in library with its platform runtime and its\n"
-  "registration tool regsvr, the host program corvane-host that renders audio\n"
+  "registration tool corvane-regsvr, the host program corvane-host that renders audio\n"
   "files through the plug-in, and the plug-in for LV2 and LADSPA hosts.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIVO_MAKER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -38,7 +38,7 @@ std::string ReadFile(const std::string& path)
 
 class RegsvrTest : public ::testing::Test {
 protected:
-    // Runs regsvr with the arguments in folder (the test's own when empty), the environment
+    // Runs corvane-regsvr with the arguments in folder (the test's own when empty), the environment
     // variable `forced` set to make the server's entry points return that result.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& folder = "",
                 const char* forced = nullptr)
@@ -143,8 +143,8 @@ TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
         int exitCode;
         const char* message;
     } cases[] = {
-        {"no library named", {}, nullptr, 1, "Usage: regsvr"},
-        {"an unknown option", {"-x", TEST_SERVER_PATH}, nullptr, 1, "Usage: regsvr"},
+        {"no library named", {}, nullptr, 1, "Usage: corvane-regsvr"},
+        {"an unknown option", {"-x", TEST_SERVER_PATH}, nullptr, 1, "Usage: corvane-regsvr"},
         {"a library that does not exist", {registry.Directory() + "/missing.so"}, nullptr, 3, "failed to load"},
         {"a file that is no library", {registry.Path()}, nullptr, 3, "failed to load"},
         {"a library without the entry point", {platformLibrary}, nullptr, 4, "entry-point DllRegisterServer was not found"},

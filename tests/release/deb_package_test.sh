@@ -36,7 +36,7 @@ pass "metadata: corvane $version amd64, Depends: $depends"
 
 # --- File list: exactly the programs, libraries and plug-ins, owned by root, with fixed modes.
 expected_files=(
-    "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/regsvr"
+    "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/corvane-regsvr"
     "drwxr-xr-x ./usr/lib/" "drwxr-xr-x ./usr/lib/corvane/"
     "-rw-r--r-- ./usr/lib/corvane/libBrivo.so" "-rw-r--r-- ./usr/lib/corvane/libcorvane_platform.so"
     "drwxr-xr-x ./usr/lib/lv2/" "drwxr-xr-x ./usr/lib/lv2/corvane.lv2/"
@@ -103,10 +103,10 @@ pass "${#elf_files[@]} binaries stripped; libraries from ${needed_packages[*]}"
 export CORVANE_REGISTRY=$root/registry.txt
 unset LD_LIBRARY_PATH
 library=$root/usr/lib/corvane/libBrivo.so
-if "$root/usr/bin/regsvr" /s "$library"; then
+if "$root/usr/bin/corvane-regsvr" /s "$library"; then
     grep -qF "$library" "$CORVANE_REGISTRY" || fail "the registry does not name $library"
 else
-    fail "regsvr /s $library failed"
+    fail "corvane-regsvr /s $library failed"
 fi
 demo=$work/demo.wav
 if "$root/usr/bin/corvane-host" --quiet --demo "$demo"; then

@@ -1,8 +1,8 @@
-// regsvr: the native registration tool. Loads in-process server libraries and
+// corvane-regsvr: the native registration tool. Loads in-process server libraries and
 // calls their DllRegisterServer (or, with /u, DllUnregisterServer) on a thread
 // that has initialised COM, the way the Windows tool does.
 //
-//   regsvr [/u] [/s] library...      (options may also be written -u, -s)
+//   corvane-regsvr [/u] [/s] library...      (options may also be written -u, -s)
 //
 // Exit codes: 0 success, 1 bad arguments, 2 COM could not be initialised, 3 a library
 // did not load, 4 it lacks the entry point, 5 the entry point reported a failure.
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "Usage: regsvr [/u] [/s] library...\n"
+        std::fprintf(stderr, "Usage: corvane-regsvr [/u] [/s] library...\n"
                              "  /u  unregister the server\n"
                              "  /s  silent: print nothing\n");
         return exitArguments;
