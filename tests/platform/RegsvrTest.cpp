@@ -120,6 +120,16 @@ TEST_F(RegsvrTest, PrintsNothingWithTheSOption)
     EXPECT_EQ("", outcome.errors);
 }
 
+TEST_F(RegsvrTest, ShowsItsHelpOnStandardOutputAndRegistersNothing)
+{
+    Outcome outcome = Run({"--help", TEST_SERVER_PATH});
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(0u, outcome.output.find("Usage: corvane-regsvr")) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("CORVANE_REGISTRY")) << outcome.output;
+    EXPECT_EQ("", outcome.errors);
+    EXPECT_EQ("<none>", RegisteredPath());
+}
+
 TEST_F(RegsvrTest, FindsABareLibraryNameInTheCurrentFolder)
 {
     const std::string path = TEST_SERVER_PATH;
