@@ -139,8 +139,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "input into the left.\n"
   "\n"
   "This package holds the plug-in library with its platform runtime and its\n"
-  "registration tool corvane-regsvr, the host program corvane-host that renders audio\n"
-  "files through the plug-in, and the plug-in for LV2 and LADSPA hosts.")
+  "registration tool corvane-regsvr, the host program corvane-host that\n"
+  "renders audio files through the plug-in, and the plug-in for LV2 and LADSPA\n"
+  "hosts.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIVO_DEBIAN_MAINTAINER}")
 if(BRIVO_DEBIAN_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRIVO_DEBIAN_ARCHITECTURE})

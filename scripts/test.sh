@@ -449,8 +449,7 @@ stage_release() {
     # An override in the package must say why on its own line; lintian shows every finding.
     if logged release-lintian lintian --fail-on error,warning --display-level ">=info" \
             "$dist/${names[2]}" "$dist/${names[3]}"; then
-        echo "-- lintian: $(grep -cE '^[EW]: ' "$logs/release-lintian.log") errors and warnings"
-        grep -E '^[IN]: ' "$logs/release-lintian.log" || true
+        echo "-- lintian: no error or warning; $(grep -cE '^[IPN]: ' "$logs/release-lintian.log") notes (log: $logs/release-lintian.log)"
     else
         bad=$((bad + 1))
     fi

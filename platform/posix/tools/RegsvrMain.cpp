@@ -3,7 +3,7 @@
 // that has initialised COM, the way the Windows tool does.
 //
 //   corvane-regsvr [/u] [/s] library...      (options may also be written -u, -s)
-//   corvane-regsvr --help                    the usage, on standard output
+//   corvane-regsvr --help                    the help text, on standard output
 //
 // Exit codes: 0 success, 1 bad arguments, 2 COM could not be initialised, 3 a library
 // did not load, 4 it lacks the entry point, 5 the entry point reported a failure.
@@ -29,14 +29,18 @@ const char usage[] = "Usage: corvane-regsvr [/u] [/s] library...\n"
                      "  /u  unregister the server\n"
                      "  /s  silent: print nothing\n";
 
-// The rest of the --help text (the manual page is made from it).
-const char description[] =
-    "      --help  show this text\n"
-    "\n"
+// The --help text (the manual page is made from it).
+const char help[] =
+    "Usage: corvane-regsvr [/u] [/s] library...\n"
     "Registers Corvane's plug-in library (or another in-process server) for the\n"
     "current user: loads each library and calls its DllRegisterServer, or with /u\n"
     "its DllUnregisterServer. A bare library name is looked for in the current\n"
-    "folder. Options may also be written -u and -s.\n"
+    "folder.\n"
+    "\n"
+    "Options:\n"
+    "  /u, -u    unregister the libraries\n"
+    "  /s, -s    silent: print nothing; the exit status tells the outcome\n"
+    "  --help    show this text\n"
     "\n"
     "The registrations are kept in the file $CORVANE_REGISTRY, else\n"
     "$XDG_CONFIG_HOME/corvane/registry, else ~/.config/corvane/registry.\n"
@@ -132,8 +136,7 @@ int main(int argc, char** argv)
         return exitArguments;
     }
     if (options.help) {
-        std::fputs(usage, stdout);
-        std::fputs(description, stdout);
+        std::fputs(help, stdout);
         return exitSuccess;
     }
     if (FAILED(CoInitialize(nullptr))) {
