@@ -389,15 +389,14 @@ stage_arm64() {
 }
 
 # The release files as a user gets them. scripts/release.sh writes them to out/release/dist
-# (it reuses the win32 and win64 builds and makes a native Release build), and a second run
-# must give the same bytes. The Windows binaries in the archives are checked like the build's
-# (format, exports, imports) and must carry no debug information; lintian finds no error and no
-# warning in the Debian packages; each package is checked and run from an unpacked root
-# (tests/release/deb_package_test.sh; the arm64 one under qemu-aarch64, rendering the same
-# samples as the amd64 one); the win64 archive
-# is installed with its BrivoSetup.exe in a fresh Wine prefix and its CorvaneHost.exe renders
-# by class id (tests/release/wine_archive_test.sh). Both hosts render the same file to the
-# same samples.
+# (it reuses the win32, win64 and arm64 builds and makes a native Release build), and a second
+# run must give the same bytes. The Windows binaries in the archives are checked like the
+# build's (format, exports, imports) and must carry no debug information; lintian finds no
+# error and no warning in the Debian packages; each package is checked and run from an
+# unpacked root (tests/release/deb_package_test.sh; the arm64 one under qemu-aarch64, where its
+# host renders the same samples as the amd64 one); the win64 archive is installed with its
+# BrivoSetup.exe in a fresh Wine prefix and its CorvaneHost.exe renders by class id
+# (tests/release/wine_archive_test.sh). Both hosts render the same file to the same samples.
 stage_release() {
     local dir=$out/release dist=$out/release/dist version name bad=0
     rm -rf "$dir" && mkdir -p "$dir"
@@ -446,7 +445,8 @@ stage_release() {
     done
 
     say "release: lintian on the Debian packages"
-    # An override in the package must say why on its own line; lintian shows every finding.
+    # The packages override no tag: an override (usr/share/lintian/overrides/corvane) would have
+    # to give its reason on a comment line of its own above it. The log keeps every finding.
     if logged release-lintian lintian --fail-on error,warning --display-level ">=info" \
             "$dist/${names[2]}" "$dist/${names[3]}"; then
         echo "-- lintian: no error or warning; $(grep -cE '^[IPN]: ' "$logs/release-lintian.log") notes (log: $logs/release-lintian.log)"
