@@ -5,9 +5,12 @@
 #   BrivoSetup.exe  Brivo.dll  CorvaneHost.exe  README.txt
 #
 # Natively, under the prefix (/usr in the package):
-#   bin/corvane-host, bin/regsvr           the host program and the registration tool
+#   bin/corvane-host, bin/corvane-regsvr   the host program and the registration tool
 #   lib/corvane/libBrivo.so                the plug-in library (a host loads it by path)
 #   lib/corvane/libcorvane_platform.so     the platform runtime the three of them link
+#   share/man/man1/<program>.1.gz          a manual page for each program, from its --help
+#   share/doc/corvane/copyright            the package's copyright in Debian's machine-readable form
+#   share/doc/corvane/changelog.gz         the package's Debian changelog: one entry, this version
 # The LV2 bundle and the LADSPA plug-in add their own rules (lib/lv2, lib/ladspa); the
 # package takes every component installed here.
 #
@@ -43,9 +46,9 @@ if(TARGET corvane_host)
   set_target_properties(corvane_host PROPERTIES INSTALL_RPATH "$ORIGIN/../${brivo_private_libdir}")
   install(TARGETS corvane_host RUNTIME DESTINATION bin COMPONENT runtime)
 endif()
-if(TARGET regsvr)
-  set_target_properties(regsvr PROPERTIES INSTALL_RPATH "$ORIGIN/../${brivo_private_libdir}")
-  install(TARGETS regsvr RUNTIME DESTINATION bin COMPONENT runtime)
+if(TARGET corvane_regsvr)
+  set_target_properties(corvane_regsvr PROPERTIES INSTALL_RPATH "$ORIGIN/../${brivo_private_libdir}")
+  install(TARGETS corvane_regsvr RUNTIME DESTINATION bin COMPONENT runtime)
 endif()
 if(TARGET Brivo)
   # Beside the platform runtime it links.
@@ -58,7 +61,75 @@ install(TARGETS brivo_platform LIBRARY DESTINATION ${brivo_private_libdir} COMPO
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pipewire/corvane.conf DESTINATION share/doc/corvane/examples
         COMPONENT lv2)
 
-# The Debian package: corvane_<version>_amd64.deb with everything installed above.
+# corvane_packaged builds everything the package installs (and nothing else: no tests).
+add_custom_target(corvane_packaged)
+foreach(target brivo_platform Brivo corvane_host corvane_regsvr corvane_lv2 corvane_ladspa)
+  if(TARGET ${target})
+    add_dependencies(corvane_packaged ${target})
+  endif()
+endforeach()
+
+# The package's maintainer: the maker, at the domain of the product's web address.
+string(REGEX REPLACE "^[a-z]+://(www\\.)?([^/]+).*$" "\\2" brivo_domain "${BRIVO_URI}")
+set(BRIVO_DEBIAN_MAINTAINER "${BRIVO_MAKER} <corvane@${brivo_domain}>")
+
+# The manual pages are made by help2man from each program's own --help, so that they say
+# what the program says. A cross build runs the program under its emulator. help2man dates
+# the page by the configure time's SOURCE_DATE_EPOCH (scripts/release.sh sets it; the pages
+# are made again when it changes), and gzip -n leaves the name and time out of the
+# compressed file: the same sources give the same bytes.
+set(brivo_man_dir ${CMAKE_BINARY_DIR}/packaging/man)
+string(TIMESTAMP brivo_epoch "%s" UTC)
+file(CONFIGURE OUTPUT ${brivo_man_dir}/date CONTENT "${brivo_epoch}\n")
+find_program(BRIVO_HELP2MAN help2man)
+function(brivo_manual_page target name summary)
+  # Only builds that are packaged: natively, or a cross build for a Debian architecture.
+  if(NOT TARGET ${target} OR (CMAKE_CROSSCOMPILING AND NOT BRIVO_DEBIAN_ARCHITECTURE))
+    return()
+  endif()
+  if(NOT BRIVO_HELP2MAN)
+    message(WARNING "help2man not found (Debian help2man): no manual page for ${name}")
+    return()
+  endif()
+  # help2man names the page after the file it runs: a script of the program's name, which
+  # finds the platform runtime in the build tree (the run paths may be the installed ones).
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  file(GENERATE OUTPUT ${brivo_man_dir}/bin/${name}
+       CONTENT "#!/bin/sh\nLD_LIBRARY_PATH=\"$<TARGET_FILE_DIR:brivo_platform>\" exec ${emulator} \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  add_custom_command(
+    OUTPUT ${brivo_man_dir}/${name}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${brivo_epoch} ${BRIVO_HELP2MAN} --no-info --section=1
+            --version-string=${BRIVO_VERSION} --name=${summary} --output=${brivo_man_dir}/${name}.1
+            ${brivo_man_dir}/bin/${name}
+    COMMAND gzip -n -9 -f ${brivo_man_dir}/${name}.1
+    DEPENDS ${target} brivo_platform ${brivo_man_dir}/date
+    COMMENT "Writing the manual page of ${name}"
+    VERBATIM)
+  add_custom_target(${target}_manual ALL DEPENDS ${brivo_man_dir}/${name}.1.gz)
+  add_dependencies(corvane_packaged ${target}_manual)
+  install(FILES ${brivo_man_dir}/${name}.1.gz DESTINATION share/man/man1 COMPONENT runtime)
+endfunction()
+brivo_manual_page(corvane_host corvane-host "render audio files through the Corvane cross-feed plug-in")
+brivo_manual_page(corvane_regsvr corvane-regsvr "register Corvane's plug-in library for the current user")
+
+# The copyright and the changelog, dated by SOURCE_DATE_EPOCH when it is set. The version is
+# the product's own, without a Debian revision: the maker packages it, so the package is
+# native and its one changelog is changelog.gz.
+string(TIMESTAMP BRIVO_COPYRIGHT_YEAR "%Y" UTC)
+string(TIMESTAMP BRIVO_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(brivo_doc_dir ${CMAKE_BINARY_DIR}/packaging/doc)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${brivo_doc_dir}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${brivo_doc_dir}/changelog @ONLY)
+execute_process(COMMAND gzip -n -9 -c ${brivo_doc_dir}/changelog OUTPUT_FILE ${brivo_doc_dir}/changelog.gz
+                RESULT_VARIABLE brivo_gzip_result)
+if(NOT brivo_gzip_result EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress ${brivo_doc_dir}/changelog")
+endif()
+install(FILES ${brivo_doc_dir}/copyright ${brivo_doc_dir}/changelog.gz DESTINATION share/doc/corvane COMPONENT runtime)
+
+# The Debian package: corvane_<version>_<architecture>.deb with everything installed above
+# (the architecture of a cross build is BRIVO_DEBIAN_ARCHITECTURE, from its toolchain file).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VERSION ${BRIVO_VERSION})
@@ -72,15 +143,21 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "input into the left.\n"
   "\n"
   "This package holds the plug-in library with its platform runtime and its\n"
-  "registration tool regsvr, the host program corvane-host that renders audio\n"
-  "files through the plug-in, and the plug-in for LV2 and LADSPA hosts.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIVO_MAKER}")
+  "registration tool corvane-regsvr, the host program corvane-host that\n"
+  "renders audio files through the plug-in, and the plug-in for LV2 and LADSPA\n"
+  "hosts.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIVO_DEBIAN_MAINTAINER}")
+if(BRIVO_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRIVO_DEBIAN_ARCHITECTURE})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the packages of the libraries the programs link, as dpkg-shlibdeps
-# finds them; the project's own runtime in lib/corvane is part of this package.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/platform)
+# finds them: scripts/release.sh runs it on the installed files and hands the result to cpack
+# (-D CPACK_DEBIAN_PACKAGE_DEPENDS=...). CPack's own run of it would also put ldconfig calls
+# into the maintainer scripts for any shared object under /usr/lib, which the private
+# runtime in lib/corvane (found by run path) and the plug-ins (loaded by path) do not need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Shipped files carry no debug information.
 set(CPACK_STRIP_FILES ON)

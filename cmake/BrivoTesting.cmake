@@ -31,8 +31,10 @@ endif()
 # brivo_startable_program(<target>): lets other programs start the program <target>.
 # In an emulated build the kernel cannot start it, so the program is built as
 # <name>.i386 and <name> beside it is a script that starts it under the emulator.
+# A packaged cross build (BRIVO_DEBIAN_ARCHITECTURE) keeps the names it installs; none
+# of the tests it runs starts a program.
 function(brivo_startable_program target)
-  if(NOT BRIVO_EMULATED)
+  if(NOT BRIVO_EMULATED OR BRIVO_DEBIAN_ARCHITECTURE)
     return()
   endif()
   get_target_property(name ${target} OUTPUT_NAME)
@@ -102,6 +104,11 @@ function(brivo_test_compile_options target)
   target_link_libraries(${target} PRIVATE brivo_core GTest::gtest)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O0>)
+  # A build whose programs carry their installed run paths from the start gives its test
+  # programs the build tree's platform runtime instead.
+  if(CMAKE_BUILD_WITH_INSTALL_RPATH AND TARGET brivo_platform)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH ${CMAKE_BINARY_DIR}/platform)
+  endif()
 endfunction()
 
 function(brivo_add_test name)
@@ -118,8 +125,10 @@ function(brivo_add_test name)
     set_property(GLOBAL PROPERTY BRIVO_TEST_HEADER_OWNER ${name})
   endif()
   if(NOT CMAKE_CROSSCOMPILING OR BRIVO_EMULATED)
+    # Each case is labelled with its program, so that a build of only some programs can
+    # run their cases alone (ctest -L).
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300 LABELS ${name})
   elseif(BRIVO_RUN_WINDOWS_TESTS)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)

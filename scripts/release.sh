@@ -4,7 +4,8 @@
 #   Corvane-<version>-win32.zip   BrivoSetup.exe, Brivo.dll, CorvaneHost.exe, README.txt (32-bit)
 #   Corvane-<version>-win64.zip   the same, 64-bit
 #   corvane_<version>_amd64.deb   the native flavour, made by CPack from what `cmake --install` installs
-#   SHA256SUMS                    the checksums of the three
+#   corvane_<version>_arm64.deb   the same for 64-bit ARM, cross-built (cmake/aarch64.cmake)
+#   SHA256SUMS                    the checksums of the four
 #
 #   scripts/release.sh
 #
@@ -13,10 +14,10 @@
 # headers, the package's files) is SOURCE_DATE_EPOCH, by default the time of the last commit;
 # entries are sorted and permissions fixed; nothing shipped carries debug information.
 #
-# Builds: out/win32 and out/win64 are configured exactly as scripts/test.sh configures them,
-# so that a test run's builds are reused, and only the shipped programs are built in them;
-# out/release-native is a native Release build without tests. BRIVO_OUT moves out/,
-# BRIVO_DIST moves dist/.
+# Builds: out/win32, out/win64 and out/arm64 are configured exactly as scripts/test.sh
+# configures them, so that a test run's builds are reused, and only the shipped programs are
+# built in them; out/release-native is a native Release build without tests. BRIVO_OUT moves
+# out/, BRIVO_DIST moves dist/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -68,6 +69,41 @@ pack_windows() {
     python3 "$root/scripts/make-zip.py" "$files" "$zip"
 }
 
+# deb_depends <installed root> <Debian architecture>: the Depends field for the ELF files under
+# the root, as dpkg-shlibdeps finds them (for a cross build, among that architecture's
+# packages); the private runtime in usr/lib/corvane belongs to the package itself.
+deb_depends() {
+    local root=$1 arch=$2 work file elf=()
+    while IFS= read -r file; do
+        [[ $(head -c 4 "$file" | od -An -c | tr -d ' ') == 177ELF ]] && elf+=("-e$file")
+    done < <(find "$root" -type f | sort)
+    [[ ${#elf[@]} -gt 0 ]] || die "no binaries in $root"
+    # dpkg-shlibdeps wants a source package's debian/control, and resolves $ORIGIN from the
+    # folder that holds DEBIAN.
+    work=$stage/shlibdeps-$arch
+    rm -rf "$work" && mkdir -p "$work/debian" "$root/DEBIAN" && : >"$work/debian/control"
+    (cd "$work" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O --ignore-missing-info -l"$root/usr/lib/corvane" "${elf[@]}") |
+        sed -n 's/^shlibs:Depends=//p'
+    rm -rf "$root/DEBIAN"
+}
+
+# pack_deb <build> <package file> <Debian architecture>: the package CPack makes of what the
+# build installs, with the dependencies deb_depends finds.
+pack_deb() {
+    local build=$1 name=$2 arch=$3 files=$stage/deb-$3 depends log=$logs/release-cpack-$3.log
+    say "pack: $name"
+    rm -rf "$files"
+    cmake --install "$build" --prefix "$files/usr" >/dev/null
+    depends=$(deb_depends "$files" "$arch")
+    [[ -n $depends ]] || die "dpkg-shlibdeps found no dependencies for $name"
+    rm -rf "$build/package"
+    cpack --config "$build/CPackConfig.cmake" -B "$build/package" -D "CPACK_DEBIAN_PACKAGE_DEPENDS=$depends" >"$log" 2>&1 ||
+        { tail -n 30 "$log"; die "cpack failed (log: $log)"; }
+    [[ -f $build/package/$name ]] || die "cpack wrote no $name (log: $log)"
+    cp "$build/package/$name" "$dist/"
+    touch -d "@$SOURCE_DATE_EPOCH" "$dist/$name"
+}
+
 # The Windows flavours as the test stages configure them (Release; the win32 build without tests).
 mkdir -p "$logs"
 configure_and_build "$out/win32" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -78,27 +114,27 @@ configure_and_build "$out/win64" "Brivo BrivoSetup corvane_host" -DCMAKE_TOOLCHA
 # not depend on where the build directory is.
 configure_and_build "$out/release-native" all -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_TESTS=OFF -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
+# arm64 as the arm64 test stage configures it: only what the package installs is built here.
+configure_and_build "$out/arm64" corvane_packaged -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
 
 version=$(version_of "$out/release-native")
-for flavour in win32 win64; do
+for flavour in win32 win64 arm64; do
     [[ $(version_of "$out/$flavour") == "$version" ]] || die "out/$flavour was configured for another version: build it again"
 done
 
 mkdir -p "$dist" "$stage"
-names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb")
+names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb"
+       "corvane_${version}_arm64.deb")
 # Only the files this script writes are replaced; anything else in dist/ is left alone.
-rm -f "$dist"/Corvane-*-win32.zip "$dist"/Corvane-*-win64.zip "$dist"/corvane_*_amd64.deb "$dist/SHA256SUMS"
+rm -f "$dist"/Corvane-*-win32.zip "$dist"/Corvane-*-win64.zip "$dist"/corvane_*_amd64.deb "$dist"/corvane_*_arm64.deb \
+    "$dist/SHA256SUMS"
 
 pack_windows win32 "$dist/${names[0]}"
 pack_windows win64 "$dist/${names[1]}"
 
-say "pack: ${names[2]}"
-rm -rf "$out/release-native/package"
-cpack --config "$out/release-native/CPackConfig.cmake" -B "$out/release-native/package" >"$logs/release-cpack.log" 2>&1 ||
-    { tail -n 30 "$logs/release-cpack.log"; die "cpack failed (log: $logs/release-cpack.log)"; }
-[[ -f $out/release-native/package/${names[2]} ]] || die "cpack wrote no ${names[2]} (log: $logs/release-cpack.log)"
-cp "$out/release-native/package/${names[2]}" "$dist/"
-touch -d "@$SOURCE_DATE_EPOCH" "$dist/${names[2]}"
+pack_deb "$out/release-native" "${names[2]}" amd64
+pack_deb "$out/arm64" "${names[3]}" arm64
 
 (cd "$dist" && sha256sum "${names[@]}" >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$dist/SHA256SUMS"

@@ -22,7 +22,7 @@ setup() {
 build_native() {
     say "build: native flavour in $build"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-    cmake --build "$build" -j "$jobs" --target corvane_host regsvr Brivo
+    cmake --build "$build" -j "$jobs" --target corvane_host corvane_regsvr Brivo
 }
 
 # What the job shows: the plug-in registered in a registry of the demo's own, then the
@@ -33,7 +33,7 @@ show() {
     mkdir -p "$demo"
     export CORVANE_REGISTRY=$demo/registry.txt
     say "show: register $build/plugin/libBrivo.so"
-    "$build/platform/regsvr" /s "$build/plugin/libBrivo.so"
+    "$build/platform/corvane-regsvr" /s "$build/plugin/libBrivo.so"
     say "show: render the built-in test signal to $demo/corvane-demo.wav"
     "$build/host/corvane-host" --demo "$demo/corvane-demo.wav"
 }

@@ -5,8 +5,13 @@ set -euo pipefail
 
 list=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/debian-packages.txt
 
+# A name without an architecture means the machine's own (or an architecture-independent
+# package): the same library may also be installed for another architecture.
 is_installed() {
-    [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+    local arch=${1##*:}
+    [[ $1 == *:* ]] || arch=$(dpkg --print-architecture)
+    dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$1" 2>/dev/null |
+        grep -qE "^($arch|all) installed\$"
 }
 
 mapfile -t wanted < <(sed -e 's/#.*//' "$list" | awk 'NF { print $1 }')
@@ -25,6 +30,17 @@ if [[ $(id -u) -ne 0 ]]; then
     command -v sudo >/dev/null || { echo "setup: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
     as_root=(sudo)
 fi
+
+# A package of another architecture (name:arch) needs that architecture added to dpkg first.
+native_arch=$(dpkg --print-architecture)
+for package in "${missing[@]}"; do
+    [[ $package == *:* ]] || continue
+    arch=${package##*:}
+    if [[ $arch != "$native_arch" ]] && ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
+        echo "setup: adding the $arch architecture to dpkg"
+        "${as_root[@]}" dpkg --add-architecture "$arch"
+    fi
+done
 
 echo "setup: installing ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q

@@ -19,7 +19,7 @@ logs=$out/logs
 # The asan stage compiles everything with clang, which is also the proof that clang builds
 # the project; the clang stage repeats that as a plain debug build and is left out of the
 # default run to keep it short (scripts/test.sh clang runs it).
-all_stages=(native native32 asan tsan fuzz win64 host_parity win32 windows_binaries release)
+all_stages=(native native32 asan tsan fuzz win64 host_parity win32 windows_binaries arm64 release)
 
 # The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
 declare -A required_exports=(
@@ -63,11 +63,12 @@ configure_and_build() {
         logged "$flavour-build" cmake --build "$out/$flavour" -j "$jobs"
 }
 
-# run_tests <flavour>: runs CTest; notes "<flavour> passed/total" or a failure.
+# run_tests <flavour> [ctest arguments...]: runs CTest; notes "<flavour> passed/total" or a failure.
 run_tests() {
     local flavour=$1 log=$logs/$1-test.log
+    shift
     say "$flavour: run the tests"
-    ctest --test-dir "$out/$flavour" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+    ctest --test-dir "$out/$flavour" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]}
     local line total failed
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
@@ -368,14 +369,34 @@ stage_windows_binaries() {
     fi
 }
 
+# The Linux package's code for 64-bit ARM, built as it ships (cmake/aarch64.cmake, Release) and
+# run under qemu-aarch64: the effect's tests, which prove every kernel form the build has
+# against the stored law vectors and test the planar renderer the plug-ins share, and the
+# LV2 and LADSPA plug-ins loaded and run as their hosts do. Only those programs are built;
+# the release stage builds the rest of the arm64 package in the same build directory.
+arm64_tests=(EffectTests Lv2Tests LadspaTests)
+stage_arm64() {
+    local labels
+    labels="^($(IFS='|'; echo "${arm64_tests[*]}"))\$"
+    say "arm64: configure and build ${arm64_tests[*]} in $out/arm64"
+    if logged arm64-configure cmake -S "$root" -B "$out/arm64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON &&
+        logged arm64-build cmake --build "$out/arm64" -j "$jobs" --target "${arm64_tests[@]}"; then
+        run_tests arm64 -L "$labels"
+    else
+        fail "arm64 build FAILED"
+    fi
+}
+
 # The release files as a user gets them. scripts/release.sh writes them to out/release/dist
-# (it reuses the win32 and win64 builds and makes a native Release build), and a second run
-# must give the same bytes. The Windows binaries in the archives are checked like the build's
-# (format, exports, imports) and must carry no debug information; the Debian package is
-# checked and run from an unpacked root (tests/release/deb_package_test.sh); the win64 archive
-# is installed with its BrivoSetup.exe in a fresh Wine prefix and its CorvaneHost.exe renders
-# by class id (tests/release/wine_archive_test.sh). Both hosts render the same file to the
-# same samples.
+# (it reuses the win32, win64 and arm64 builds and makes a native Release build), and a second
+# run must give the same bytes. The Windows binaries in the archives are checked like the
+# build's (format, exports, imports) and must carry no debug information; lintian finds no
+# error and no warning in the Debian packages; each package is checked and run from an
+# unpacked root (tests/release/deb_package_test.sh; the arm64 one under qemu-aarch64, where its
+# host renders the same samples as the amd64 one); the win64 archive is installed with its
+# BrivoSetup.exe in a fresh Wine prefix and its CorvaneHost.exe renders by class id
+# (tests/release/wine_archive_test.sh). Both hosts render the same file to the same samples.
 stage_release() {
     local dir=$out/release dist=$out/release/dist version name bad=0
     rm -rf "$dir" && mkdir -p "$dir"
@@ -386,7 +407,8 @@ stage_release() {
     fi
     # The version the build read from the version block.
     version=$(cat "$out/release-native/packaging/version")
-    local names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb")
+    local names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb"
+                 "corvane_${version}_arm64.deb")
     for name in "${names[@]}" SHA256SUMS; do
         [[ -f $dist/$name ]] || { echo "-- release: no $name"; bad=$((bad + 1)); }
     done
@@ -422,10 +444,27 @@ stage_release() {
         check_imports "$objdump" "${binaries[@]}" || bad=$((bad + 1))
     done
 
-    say "release: the Debian package, unpacked and run"
+    say "release: lintian on the Debian packages"
+    # The packages override no tag: an override (usr/share/lintian/overrides/corvane) would have
+    # to give its reason on a comment line of its own above it. The log keeps every finding.
+    if logged release-lintian lintian --fail-on error,warning --display-level ">=info" \
+            "$dist/${names[2]}" "$dist/${names[3]}"; then
+        echo "-- lintian: no error or warning; $(grep -cE '^[IPN]: ' "$logs/release-lintian.log") notes (log: $logs/release-lintian.log)"
+    else
+        bad=$((bad + 1))
+    fi
+
+    say "release: the Debian packages, unpacked and run"
     sox -n -r 44100 -c 2 -b 32 -e floating-point "$dir/in.wav" synth 3 sine 440 sine 997 gain -3
     logged release-deb bash "$root/tests/release/deb_package_test.sh" "$dist/${names[2]}" "$version" \
         "$dir/in.wav" "$dir/native.wav" || bad=$((bad + 1))
+    if logged release-deb-arm64 bash "$root/tests/release/deb_package_test.sh" "$dist/${names[3]}" "$version" \
+            "$dir/in.wav" "$dir/arm64.wav"; then
+        cmp "$dir/native.wav" "$dir/arm64.wav" ||
+            { echo "-- release: the arm64 host's samples differ from the amd64 host's"; bad=$((bad + 1)); }
+    else
+        bad=$((bad + 1))
+    fi
 
     say "release: the win64 archive installed under Wine"
     if logged release-wine bash "$root/tests/release/wine_archive_test.sh" "$dist/${names[1]}" \
@@ -443,7 +482,7 @@ stage_release() {
     fi
 
     if [[ $bad -eq 0 ]]; then
-        note "release $version: ${#names[@]} files, same bytes twice, deb and Wine install checked"
+        note "release $version: ${#names[@]} files, same bytes twice, lintian clean, debs and Wine install checked"
     else
         fail "release $bad FAILED"
     fi

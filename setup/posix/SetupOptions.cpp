@@ -92,7 +92,7 @@ SetupOptions SetupOptions::Parse(int argc, char** argv,
     if (tool.empty() && IsSet(environment("CORVANE_REGSVR")))
         tool = environment("CORVANE_REGSVR");
     if (tool.empty())
-        tool = programFolder + "/regsvr";
+        tool = programFolder + "/corvane-regsvr";
     options.registrationTool = Absolute(tool);
     return options;
 }
@@ -104,8 +104,8 @@ const char* SetupOptions::Usage()
            "\n"
            "  -d, --folder DIR   install folder (default: $CORVANE_INSTALL_DIR, else\n"
            "                     $XDG_DATA_HOME/Halvex Audio or ~/.local/share/Halvex Audio)\n"
-           "  -r, --regsvr PATH  registration tool (default: $CORVANE_REGSVR, else regsvr\n"
-           "                     beside this program)\n"
+           "  -r, --regsvr PATH  registration tool (default: $CORVANE_REGSVR, else\n"
+           "                     corvane-regsvr beside this program)\n"
            "  -y, --yes          answer OK to every question without asking\n"
            "  -h, --help         show this text\n"
            "\n"

@@ -14,7 +14,7 @@ struct SetupOptions {
 
     // Reads `--folder DIR` (else $CORVANE_INSTALL_DIR, else the per-user data folder
     // "$XDG_DATA_HOME/Halvex Audio" or "~/.local/share/Halvex Audio"), `--regsvr PATH`
-    // (else $CORVANE_REGSVR, else "regsvr" in `programFolder`), `--yes` and `--help`.
+    // (else $CORVANE_REGSVR, else "corvane-regsvr" in `programFolder`), `--yes` and `--help`.
     // `environment` looks a variable up, returning null when it is not set.
     static SetupOptions Parse(int argc, char** argv,
                               const std::function<const char*(const char*)>& environment,

@@ -43,9 +43,9 @@ std::string ReadFile(const std::string& path)
 
 class RegsvrTest : public ::testing::Test {
 protected:
-    // Runs regsvr with the arguments in folder (the test's own when empty), the environment
-    // variable `forced` set to make the server's entry points return that result, and
-    // `prepare` run in the child just before it starts regsvr.
+    // Runs corvane-regsvr with the arguments in folder (the test's own when empty), the
+    // environment variable `forced` set to make the server's entry points return that result,
+    // and `prepare` run in the child just before it starts corvane-regsvr.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& folder = "",
                 const char* forced = nullptr, const std::function<void()>& prepare = nullptr)
     {
@@ -127,6 +127,16 @@ TEST_F(RegsvrTest, PrintsNothingWithTheSOption)
     EXPECT_EQ("", outcome.errors);
 }
 
+TEST_F(RegsvrTest, ShowsItsHelpOnStandardOutputAndRegistersNothing)
+{
+    Outcome outcome = Run({"--help", TEST_SERVER_PATH});
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(0u, outcome.output.find("Usage: corvane-regsvr")) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("CORVANE_REGISTRY")) << outcome.output;
+    EXPECT_EQ("", outcome.errors);
+    EXPECT_EQ("<none>", RegisteredPath());
+}
+
 TEST_F(RegsvrTest, FindsABareLibraryNameInTheCurrentFolder)
 {
     const std::string path = TEST_SERVER_PATH;
@@ -150,8 +160,8 @@ TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
         int exitCode;
         const char* message;
     } cases[] = {
-        {"no library named", {}, nullptr, 1, "Usage: regsvr"},
-        {"an unknown option", {"-x", TEST_SERVER_PATH}, nullptr, 1, "Usage: regsvr"},
+        {"no library named", {}, nullptr, 1, "Usage: corvane-regsvr"},
+        {"an unknown option", {"-x", TEST_SERVER_PATH}, nullptr, 1, "Usage: corvane-regsvr"},
         {"a library that does not exist", {registry.Directory() + "/missing.so"}, nullptr, 3, "failed to load"},
         {"a file that is no library", {registry.Path()}, nullptr, 3, "failed to load"},
         {"a library without the entry point", {platformLibrary}, nullptr, 4, "entry-point DllRegisterServer was not found"},

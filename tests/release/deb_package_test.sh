@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a user gets it: its metadata and file list, then its programs
-# unpacked with dpkg-deb -x into a temporary root and run from there: the registration tool
+# Checks the Debian package as a user gets it: its metadata, maintainer scripts and file list,
+# then its programs unpacked with dpkg-deb -x into a temporary root and run from there (a
+# package of another architecture, arm64, under qemu-aarch64): the registration tool
 # registers the package's plug-in library in a registry file of that root, and corvane-host
 # renders its demonstration signal and a given WAV file (default settings) through it by
 # class id. The LV2 bundle and the LADSPA plug-in are found by their hosts' tools through
-# LV2_PATH and LADSPA_PATH pointing into that root.
+# LV2_PATH and LADSPA_PATH pointing into that root (the machine's own architecture only: the
+# tools cannot load another's plug-ins).
 #
 #   deb_package_test.sh <package.deb> <version> <input.wav> <output.wav>
 #
@@ -29,15 +31,28 @@ root=$work/root
 field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Package) == corvane ]] || fail "Package is '$(field Package)', not corvane"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
-[[ $(field Architecture) == amd64 ]] || fail "Architecture is '$(field Architecture)', not amd64"
-[[ $(basename "$package") == "corvane_${version}_amd64.deb" ]] || fail "the file is named $(basename "$package")"
+arch=$(field Architecture)
+[[ $arch == amd64 || $arch == arm64 ]] || fail "Architecture is '$arch', not amd64 or arm64"
+[[ $(basename "$package") == "corvane_${version}_${arch}.deb" ]] || fail "the file is named $(basename "$package")"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is not a name with an address"
 depends=$(field Depends)
-pass "metadata: corvane $version amd64, Depends: $depends"
+pass "metadata: corvane $version $arch, Depends: $depends"
+# The programs find their libraries by run path: no maintainer script (no ldconfig) is needed.
+control_members=$(dpkg-deb --ctrl-tarfile "$package" | tar -t | sed 's|^\./||' | awk 'NF' | sort | tr '\n' ' ')
+[[ $control_members == "control md5sums " ]] || fail "the control archive holds $control_members, not only control and md5sums"
+
+# The programs of another architecture run under its emulator, with its libraries.
+run=()
+triplet=
+if [[ $arch != $(dpkg --print-architecture) ]]; then
+    triplet=aarch64-linux-gnu
+    run=(qemu-aarch64 -L "/usr/$triplet")
+fi
 
 # --- File list: exactly the programs, libraries, plug-ins and the PipeWire example, owned by
 # root, with fixed modes.
 expected_files=(
-    "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/regsvr"
+    "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/corvane-regsvr"
     "drwxr-xr-x ./usr/lib/" "drwxr-xr-x ./usr/lib/corvane/"
     "-rw-r--r-- ./usr/lib/corvane/libBrivo.so" "-rw-r--r-- ./usr/lib/corvane/libcorvane_platform.so"
     "drwxr-xr-x ./usr/lib/lv2/" "drwxr-xr-x ./usr/lib/lv2/corvane.lv2/"
@@ -45,6 +60,9 @@ expected_files=(
     "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.ttl"
     "drwxr-xr-x ./usr/lib/ladspa/" "-rw-r--r-- ./usr/lib/ladspa/corvane.so"
     "drwxr-xr-x ./usr/share/" "drwxr-xr-x ./usr/share/doc/" "drwxr-xr-x ./usr/share/doc/corvane/"
+    "-rw-r--r-- ./usr/share/doc/corvane/copyright" "-rw-r--r-- ./usr/share/doc/corvane/changelog.gz"
+    "drwxr-xr-x ./usr/share/man/" "drwxr-xr-x ./usr/share/man/man1/"
+    "-rw-r--r-- ./usr/share/man/man1/corvane-host.1.gz" "-rw-r--r-- ./usr/share/man/man1/corvane-regsvr.1.gz"
     "drwxr-xr-x ./usr/share/doc/corvane/examples/" "-rw-r--r-- ./usr/share/doc/corvane/examples/corvane.conf"
 )
 listing=$(dpkg-deb -c "$package")
@@ -75,11 +93,21 @@ for file in "${elf_files[@]}"; do
     if readelf -S --wide "$file" | grep -qE '\.debug_|\.zdebug_'; then fail "$name carries debug information"; fi
     runpath=$(readelf -d "$file" | sed -nE 's/.*\((RPATH|RUNPATH)\).*\[(.*)\]$/\2/p')
     if [[ -n $runpath && $runpath != '$ORIGIN'* ]]; then fail "$name has the run path $runpath"; fi
-    # The libraries the file itself names (not theirs), where the loader finds them.
-    resolved=$(ldd "$file")
+    # The libraries the file itself names (not theirs), where the loader finds them: for
+    # another architecture, in the run path's folders of the root, then in that
+    # architecture's library folders.
+    if [[ -z $triplet ]]; then resolved=$(ldd "$file"); fi
     while read -r library; do
-        path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" { print $3 }
-                                       substr($1, length($1) - length(lib)) == "/" lib { print $1 }' <<<"$resolved")
+        if [[ -z $triplet ]]; then
+            path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" { print $3 }
+                                           substr($1, length($1) - length(lib)) == "/" lib { print $1 }' <<<"$resolved")
+        else
+            path=
+            for folder in ${runpath//:/ } "/lib/$triplet" "/usr/lib/$triplet"; do
+                folder=${folder//'$ORIGIN'/$(dirname "$file")}
+                if [[ -f $folder/$library ]]; then path=$(realpath -s "$folder/$library"); break; fi
+            done
+        fi
         if [[ -z $path || $path == not ]]; then
             fail "$name: $library is not found"
         elif [[ $path != "$root"/* ]]; then
@@ -106,13 +134,13 @@ pass "${#elf_files[@]} binaries stripped; libraries from ${needed_packages[*]}"
 export CORVANE_REGISTRY=$root/registry.txt
 unset LD_LIBRARY_PATH
 library=$root/usr/lib/corvane/libBrivo.so
-if "$root/usr/bin/regsvr" /s "$library"; then
+if "${run[@]}" "$root/usr/bin/corvane-regsvr" /s "$library"; then
     grep -qF "$library" "$CORVANE_REGISTRY" || fail "the registry does not name $library"
 else
-    fail "regsvr /s $library failed"
+    fail "corvane-regsvr /s $library failed"
 fi
 demo=$work/demo.wav
-if "$root/usr/bin/corvane-host" --quiet --demo "$demo"; then
+if "${run[@]}" "$root/usr/bin/corvane-host" --quiet --demo "$demo"; then
     # The demonstration signal is 8 s of stereo at 48 kHz.
     frames=$(soxi -s "$demo" 2>/dev/null)
     channels=$(soxi -c "$demo" 2>/dev/null)
@@ -124,7 +152,7 @@ if "$root/usr/bin/corvane-host" --quiet --demo "$demo"; then
 else
     fail "corvane-host --demo failed"
 fi
-if "$root/usr/bin/corvane-host" --quiet "$input" "$output"; then
+if "${run[@]}" "$root/usr/bin/corvane-host" --quiet "$input" "$output"; then
     pass "corvane-host rendered $(basename "$input") by class id"
 else
     fail "corvane-host $input $output failed"
@@ -132,7 +160,10 @@ fi
 
 # --- The plug-in formats, found by their hosts' tools through the usual search paths.
 bundle=$root/usr/lib/lv2/corvane.lv2
-if [[ -d $bundle ]]; then
+if [[ -n $triplet ]]; then
+    [[ -f $bundle/corvane.so && -f $root/usr/lib/ladspa/corvane.so ]] || fail "the package lacks a plug-in"
+    pass "the $arch plug-ins are not loaded here: the hosts' tools are $(dpkg --print-architecture) programs"
+elif [[ -d $bundle ]]; then
     mapfile -t uris < <(LV2_PATH=$root/usr/lib/lv2 lv2ls)
     [[ ${#uris[@]} -gt 0 ]] || fail "lv2ls finds no plug-in in $bundle"
     for uri in "${uris[@]}"; do
@@ -146,7 +177,9 @@ else
     fail "the package holds no LV2 bundle (usr/lib/lv2/corvane.lv2)"
 fi
 ladspa=$(find "$root/usr/lib/ladspa" -name '*.so' 2>/dev/null | sort)
-if [[ -n $ladspa ]]; then
+if [[ -n $triplet ]]; then
+    :
+elif [[ -n $ladspa ]]; then
     for plugin in $ladspa; do
         if LADSPA_PATH=$root/usr/lib/ladspa analyseplugin "$plugin" >"$work/ladspa.txt" 2>&1; then
             pass "analyseplugin reads ${plugin#"$root"}"

@@ -48,14 +48,14 @@ TEST(InstallPlanTest, FormsTheSameTextsAndPathsAroundAChosenFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        const InstallPlan plan = InstallPlan::ForFolder(c.folder, "libBrivo.so", "/usr/lib/corvane/regsvr");
+        const InstallPlan plan = InstallPlan::ForFolder(c.folder, "libBrivo.so", "/usr/lib/corvane/corvane-regsvr");
         EXPECT_EQ(c.installFolder, plan.installFolder);
         EXPECT_EQ(c.destination, plan.destinationFile);
         EXPECT_EQ(c.location, plan.locationQuestion);
         EXPECT_EQ(std::string(c.destination) + " Allready Exists, OverWrite?", plan.overwriteQuestion);
         EXPECT_EQ("\"" + std::string(c.destination) + "\"", plan.registrationArgument);
         EXPECT_EQ("/libBrivo.so", plan.sourceName);
-        EXPECT_EQ("/usr/lib/corvane/regsvr", plan.registrationTool);
+        EXPECT_EQ("/usr/lib/corvane/corvane-regsvr", plan.registrationTool);
         EXPECT_EQ("Halvex Audio - Corvane Setup", plan.caption);
         EXPECT_EQ(
             "Software\\Cakewalk Music Software\\ExcludedPlugIns\\{D279BAC6-EC61-4130-ABA4-23D774846F60}",

@@ -281,7 +281,7 @@ TEST(InstallerTest, RefusesUpFrontAnInstallPathTooLongToBeRegistered)
         SCOPED_TRACE(length);
         // "/" + folder name + "/" + name is the library's path.
         const std::string folder = "/" + std::string(length - 2 - name.size(), 'x');
-        const InstallPlan plan = InstallPlan::ForFolder(folder, name, "/usr/bin/regsvr");
+        const InstallPlan plan = InstallPlan::ForFolder(folder, name, "/usr/bin/corvane-regsvr");
         ASSERT_EQ(length, plan.destinationFile.size());
         FakeSetupSystem system;
         system.answers = {SetupUi::AnswerCancel};

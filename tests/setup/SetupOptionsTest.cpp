@@ -74,9 +74,9 @@ TEST(SetupOptionsTest, FindsTheRegistrationToolByOptionEnvironmentOrBesideThePro
     const Environment home{{{"HOME", "/home/ann"}}};
     const Environment withTool{{{"HOME", "/home/ann"}, {"CORVANE_REGSVR", "/env/regsvr"}}};
 
-    EXPECT_EQ("/opt/corvane/bin/regsvr", ParseArguments({}, home).registrationTool);
+    EXPECT_EQ("/opt/corvane/bin/corvane-regsvr", ParseArguments({}, home).registrationTool);
     EXPECT_EQ("/env/regsvr", ParseArguments({}, withTool).registrationTool);
-    EXPECT_EQ("/usr/bin/regsvr", ParseArguments({"--regsvr", "/usr/bin/regsvr"}, withTool).registrationTool);
+    EXPECT_EQ("/usr/bin/corvane-regsvr", ParseArguments({"--regsvr", "/usr/bin/corvane-regsvr"}, withTool).registrationTool);
 }
 
 TEST(SetupOptionsTest, AnswersQuestionsOnlyWhenAskedToAndRejectsWhatItDoesNotKnow)

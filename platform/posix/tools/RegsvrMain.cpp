@@ -1,8 +1,9 @@
-// regsvr: the native registration tool. Loads in-process server libraries and
+// corvane-regsvr: the native registration tool. Loads in-process server libraries and
 // calls their DllRegisterServer (or, with /u, DllUnregisterServer) on a thread
 // that has initialised COM, the way the Windows tool does.
 //
-//   regsvr [/u] [/s] library...      (options may also be written -u, -s)
+//   corvane-regsvr [/u] [/s] library...      (options may also be written -u, -s)
+//   corvane-regsvr --help                    the help text, on standard output
 //
 // Exit codes: 0 success, 1 bad arguments, 2 COM could not be initialised, 3 a library
 // did not load, 4 it lacks the entry point, 5 the entry point reported a failure.
@@ -24,11 +25,39 @@
 
 namespace {
 
+const char usage[] = "Usage: corvane-regsvr [/u] [/s] library...\n"
+                     "  /u  unregister the server\n"
+                     "  /s  silent: print nothing\n";
+
+// The --help text (the manual page is made from it).
+const char help[] =
+    "Usage: corvane-regsvr [/u] [/s] library...\n"
+    "Registers Corvane's plug-in library (or another in-process server) for the\n"
+    "current user: loads each library and calls its DllRegisterServer, or with /u\n"
+    "its DllUnregisterServer. A bare library name is looked for in the current\n"
+    "folder.\n"
+    "\n"
+    "Options:\n"
+    "  /u, -u    unregister the libraries\n"
+    "  /s, -s    silent: print nothing; the exit status tells the outcome\n"
+    "  --help    show this text\n"
+    "\n"
+    "The registrations are kept in the file $CORVANE_REGISTRY, else\n"
+    "$XDG_CONFIG_HOME/corvane/registry, else ~/.config/corvane/registry.\n"
+    "\n"
+    "Exit status: 0 success, 1 bad arguments, 2 COM could not be initialised,\n"
+    "3 a library did not load, 4 it lacks the entry point, 5 the entry point\n"
+    "reported a failure.\n"
+    "\n"
+    "Example:\n"
+    "  corvane-regsvr /usr/lib/corvane/libBrivo.so\n";
+
 enum ExitCode { exitSuccess = 0, exitArguments = 1, exitCom = 2, exitLoad = 3, exitEntry = 4, exitRegistration = 5 };
 
 struct Options {
     bool unregister = false;
     bool silent = false;
+    bool help = false;
     std::vector<std::string> libraries;
 };
 
@@ -47,13 +76,15 @@ bool ParseArguments(int argc, char** argv, Options& options)
         } else if (!optionsEnded && IsOption(argument) && argument[1] != 0 && argument[2] == 0 &&
                    (argument[1] == 's' || argument[1] == 'S')) {
             options.silent = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--help") == 0) {
+            options.help = true;
         } else if (!optionsEnded && argument[0] == '-') {
             return false; // an option this tool does not have
         } else {
             options.libraries.emplace_back(argument);
         }
     }
-    return !options.libraries.empty();
+    return options.help || !options.libraries.empty();
 }
 
 // dlopen searches the library path for a bare name; like the Windows tool, look in the
@@ -110,10 +141,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "Usage: regsvr [/u] [/s] library...\n"
-                             "  /u  unregister the server\n"
-                             "  /s  silent: print nothing\n");
+        std::fputs(usage, stderr);
         return exitArguments;
+    }
+    if (options.help) {
+        std::fputs(help, stdout);
+        return exitSuccess;
     }
     if (FAILED(CoInitialize(nullptr))) {
         if (!options.silent) std::fprintf(stderr, "COM could not be initialised.\n");
