@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -31,6 +32,7 @@ std::string ChunkName(const unsigned char* id)
 std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
+    reader->path = path;
     reader->file.open(path, std::ios::binary);
     if (!reader->file.is_open()) {
         error = path + ": cannot open the file";
@@ -139,8 +141,11 @@ bool WavReader::ReadHeader(std::string& message)
                 return false;
             }
             const std::int64_t held = left >= 0 ? std::min(size, left) : size;
-            framesLeft = held / (std::int64_t(bytesPerSample) * info.channels);
+            const std::int64_t frameBytes = std::int64_t(bytesPerSample) * info.channels;
+            framesLeft = held / frameBytes;
             info.frames = framesLeft;
+            // 0xFFFFFFFF is the size a stream writer leaves when it cannot know it: no promise.
+            if (held < size && size != 0xFFFFFFFF) info.promisedFrames = size / frameBytes;
             return true;
         } else if (!Skip(skip)) {
             message = "the file is cut short";
@@ -181,8 +186,19 @@ std::int64_t WavReader::Read(float* frames, std::int64_t frameCount)
         error = "read error";
         return -1;
     }
-    // A file cut short ends at its last whole frame.
+    // A file cut short ends at its last whole frame; one cut short since it was opened
+    // (it was measured then) is an error.
     const std::int64_t got = std::int64_t(file.gcount()) / frameBytes;
+    framesRead += got;
+    if (got < wanted && fileSize >= 0) {
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+        if (!unknown && std::int64_t(size) < fileSize) {
+            error = "the file was cut short while it was read: it ended after " + std::to_string(framesRead) +
+                    " of its " + std::to_string(info.frames) + " frames";
+            return -1;
+        }
+    }
     framesLeft = got < wanted ? 0 : framesLeft - wanted;
     const std::size_t samples = std::size_t(got) * std::size_t(info.channels);
     for (std::size_t i = 0; i < samples; ++i) frames[i] = Sample(&buffer[i * std::size_t(bytesPerSample)]);
