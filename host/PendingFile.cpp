@@ -67,8 +67,9 @@ bool PendingFile::IsDeviceOrPipe(const std::string& path)
            !std::filesystem::is_directory(existing);
 }
 
-bool PendingFile::CheckWritable(std::string& error) const
+bool PendingFile::CheckWritable(const std::string& finalPath, std::string& error)
 {
+    const std::string targetPath = FollowLinks(finalPath).string();
     std::error_code missing;
     const std::filesystem::file_status existing = std::filesystem::status(targetPath, missing);
     if (missing || !std::filesystem::exists(existing)) return true;  // a new file
@@ -85,7 +86,7 @@ bool PendingFile::CheckWritable(std::string& error) const
     // Opened for writing without truncating it (which changes nothing): the system's own
     // verdict for this user. A device or pipe is left alone here: opening a pipe waits
     // for its reader.
-    if (!intoExisting) {
+    if (std::filesystem::is_regular_file(existing)) {
         std::fstream probe(std::filesystem::path(targetPath), std::ios::in | std::ios::out | std::ios::binary);
         if (!probe.is_open()) {
             error = finalPath + ": this user may not write to the file; it is left as it is";
@@ -148,8 +149,8 @@ bool PendingFile::Commit(std::string& error)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error)
 {
+    if (!PendingFile::CheckWritable(path, error)) return false;
     PendingFile pending(path);
-    if (!pending.CheckWritable(error)) return false;
     {
         std::ofstream out(pending.TempPath(), std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

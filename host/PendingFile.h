@@ -30,7 +30,7 @@ public:
     // message in error when it names a folder, or an existing file that is write-protected
     // (no write permission bit is set, which holds for every user, the superuser too) or
     // that this user may not write, as cp refuses both.
-    bool CheckWritable(std::string& error) const;
+    static bool CheckWritable(const std::string& finalPath, std::string& error);
     // Renames the temporary file over the final file (or, for a device or pipe, writes its
     // bytes into it); false with a message in error.
     // When it replaces an existing file it first gives the new one the old one's

@@ -73,7 +73,9 @@ public:
         // The settings as they stand before the render moves them; saved only once the
         // run has succeeded.
         std::string preset;
-        if (!options.presetOut.empty() && !CaptureSettings(plugin.persist, preset, error)) return Fail();
+        if (!options.presetOut.empty() && (!PendingFile::CheckWritable(options.presetOut, error) ||
+                                           !CaptureSettings(plugin.persist, preset, error)))
+            return Fail();
         if (!options.output.empty()) {
             if (!OpenInput() || !ChooseOutput() || !ReadAutomation() || !Render()) return Fail();
         }
@@ -221,8 +223,8 @@ private:
     bool Render()
     {
         const AudioInfo& info = reader->Info();
+        if (!PendingFile::CheckWritable(options.output, error)) return false;
         PendingFile pending(options.output);
-        if (!pending.CheckWritable(error)) return false;
         std::unique_ptr<AudioWriter> writer =
             CreateAudioWriter(pending.TempPath(), container, info.channels, info.sampleRate, encoding, error);
         if (writer == nullptr) {
