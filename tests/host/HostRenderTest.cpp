@@ -565,7 +565,8 @@ TEST_F(HostRender, ARenderThatOverflowsFailsNamingTheParametersOutsideTheirRange
             EXPECT_NE(run.errors.find(Path("out.wav") + ": not written: from frame "), std::string::npos) << run.errors;
             EXPECT_TRUE(Contents(Path("out.wav")) == "keep me");
         } else {
-            ASSERT_EQ(run.code, 0) << run.errors;
+            EXPECT_EQ(run.code, 0) << run.errors;
+            if (run.code != 0) continue;
             const Audio out = Read(Path("out.wav"));
             EXPECT_EQ(out.samples.size(), 2u * 2400u);
             if (c.input != "nan.wav")
