@@ -26,6 +26,7 @@ public:
 
 private:
     bool AllFinite(const float* frame) const;
+    bool FindOverflow(const float* frames, std::int64_t frameCount);
 
     int channels;
     std::int64_t sent = 0;
