@@ -74,6 +74,18 @@ std::string OpenFailure()
     }
 }
 
+// The byte count of the last "data : " line of a libsndfile log (a RIFF data chunk's
+// size), or -1.
+long long LoggedDataBytes(const std::string& log)
+{
+    const std::size_t data = log.rfind("\ndata : ");
+    return data == std::string::npos ? -1 : std::strtoll(log.c_str() + data + 8, nullptr, 10);
+}
+
+// A stream writer that cannot go back to fill in the size leaves a placeholder of about
+// 2 or 4 GiB (0x7FFFF000, 0xFFFFFFFF): no promise of any length.
+bool IsPlaceholderSize(long long bytes) { return bytes >= 0x7FFFF000LL; }
+
 // The frames a WAV or AIFF header promises where the file holds fewer, from libsndfile's
 // log ("data : <header's bytes> (should be <bytes held>)" and the AIFF frame count it
 // could not match); -1 when the log says nothing of it.
@@ -93,9 +105,8 @@ std::int64_t PromisedFrames(const std::string& log, const SF_INFO& format)
     }
     const std::size_t data = log.rfind("\ndata : ");
     if (data == std::string::npos || log.find("(should be", data) > log.find('\n', data + 1)) return -1;
-    const long long bytes = std::strtoll(log.c_str() + data + 8, nullptr, 10);
-    // 0xFFFFFFFF is the size a stream writer leaves when it cannot know it: no promise.
-    if (bytes <= 0 || bytes == 0xFFFFFFFFLL) return -1;
+    const long long bytes = LoggedDataBytes(log);
+    if (bytes <= 0 || IsPlaceholderSize(bytes)) return -1;
     return bytes / (std::int64_t(sampleBytes) * format.channels);
 }
 
@@ -140,9 +151,12 @@ SndfileReader::SndfileReader(SNDFILE* file, int descriptor, const SF_INFO& forma
     info.channels = format.channels;
     info.sampleRate = format.samplerate;
     info.frames = format.frames;
+    const std::string log = Log(file);
     if (openedSize >= 0) {
-        const std::int64_t promised = PromisedFrames(Log(file), format);
+        const std::int64_t promised = PromisedFrames(log, format);
         if (promised > info.frames) info.promisedFrames = promised;
+    } else if (IsPlaceholderSize(LoggedDataBytes(log))) {
+        info.frames = -1;  // a stream of unknown length
     }
     // Integer samples map to [-1, 1) without the clipping guard that would bend full-scale values.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);

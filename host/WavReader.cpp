@@ -144,8 +144,11 @@ bool WavReader::ReadHeader(std::string& message)
             const std::int64_t frameBytes = std::int64_t(bytesPerSample) * info.channels;
             framesLeft = held / frameBytes;
             info.frames = framesLeft;
-            // 0xFFFFFFFF is the size a stream writer leaves when it cannot know it: no promise.
-            if (held < size && size != 0xFFFFFFFF) info.promisedFrames = size / frameBytes;
+            // A stream writer that cannot go back to fill in the size leaves a placeholder
+            // of about 2 or 4 GiB (0x7FFFF000, 0xFFFFFFFF): no promise of any length.
+            const bool placeholder = size >= 0x7FFFF000;
+            if (held < size && !placeholder) info.promisedFrames = size / frameBytes;
+            if (fileSize < 0 && placeholder) info.frames = -1;
             return true;
         } else if (!Skip(skip)) {
             message = "the file is cut short";

@@ -197,13 +197,26 @@ TEST_F(WavFile, AShortDataChunkReadsToItsLastWholeFrameAndSaysHowManyItHolds)
     std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->Info().frames, 2);  // 9 bytes of 4-byte frames
-    EXPECT_EQ(reader->Info().promisedFrames, 0x3FFFFFFE);  // what the header says: 0xFFFFFFF8 / 4
+    EXPECT_EQ(reader->Info().promisedFrames, -1) << "a size this large is a placeholder, no promise";
     std::vector<float> samples(8);
     ASSERT_EQ(reader->Read(samples.data(), 4), 2);
     samples.resize(4);
     // 16384, -16384, 8192, -8192 of 32768
     EXPECT_EQ(samples, (std::vector<float>{0.5f, -0.5f, 0.25f, -0.25f}));
     EXPECT_EQ(reader->Read(samples.data(), 4), 0);
+}
+
+TEST_F(WavFile, AHeaderThatPromisesMoreThanTheFileHoldsSaysHowMany)
+{
+    // 400 bytes promised (100 frames of 16-bit stereo), 9 held.
+    std::vector<unsigned char> bytes = Header(1, 2, 44100, 16, 400);
+    bytes.insert(bytes.end(), {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20, 0x00, 0xE0, 0x7F});
+    WriteBytes(bytes);
+    std::string error;
+    std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Info().frames, 2);
+    EXPECT_EQ(reader->Info().promisedFrames, 100);
 }
 
 TEST_F(WavFile, AFileCutShortWhileItIsReadIsAReadError)
