@@ -12,6 +12,9 @@ struct AudioInfo {
     int channels = 0;
     int sampleRate = 0;
     std::int64_t frames = 0;  // -1 when the file does not say
+    // What the header promises when the file, as it was opened, holds fewer frames (a
+    // file cut short); -1 otherwise. Only frames are read.
+    std::int64_t promisedFrames = -1;
 };
 
 // How a writer stores its samples.
@@ -23,7 +26,9 @@ public:
     virtual ~AudioReader() = default;
     virtual const AudioInfo& Info() const = 0;
     // Reads up to frameCount frames into frames (channels floats each); the number
-    // read, 0 at the end, -1 on a read error (then Error() says why).
+    // read, 0 at the end, -1 on a read error (then Error() says why). A file that
+    // shrinks while it is read, so that it ends before the frames it held when it was
+    // opened, is a read error.
     virtual std::int64_t Read(float* frames, std::int64_t frameCount) = 0;
     virtual std::string Error() const = 0;
 };

@@ -76,14 +76,17 @@ AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& cat
 
         const ParamDescription* param = catalog.Find(fields[0]);
         if (param == nullptr) return fail("unknown parameter '" + fields[0] + "' (parameters: " + catalog.Labels() + ")");
-        double start = 0.0, end = 0.0, from = 0.0, to = 0.0;
+        double start = 0.0, end = 0.0;
+        float from = 0.0f, to = 0.0f;
         if (!ParseTime(fields[1], &start)) return fail("start time '" + fields[1] + "' is not a time in seconds");
         if (!ParseTime(fields[2], &end)) return fail("end time '" + fields[2] + "' is not a time in seconds");
         if (end < start) return fail("the segment ends before it starts");
-        if (!ParseNumber(fields[3], &from) || std::fabs(from) > 3.0e38)
-            return fail("start value '" + fields[3] + "' is not a number (for " + param->label + ")");
-        if (!ParseNumber(fields[4], &to) || std::fabs(to) > 3.0e38)
-            return fail("end value '" + fields[4] + "' is not a number (for " + param->label + ")");
+        const ValueParse fromParsed = ParseValue(fields[3], &from);
+        if (fromParsed != ValueParse::Ok)
+            return fail("start value " + ValueProblem(fields[3], fromParsed) + " (for " + param->label + ")");
+        const ValueParse toParsed = ParseValue(fields[4], &to);
+        if (toParsed != ValueParse::Ok)
+            return fail("end value " + ValueProblem(fields[4], toParsed) + " (for " + param->label + ")");
         MP_CURVE_TYPE curve = MP_CURVE_JUMP;
         if (!CurveByName(fields[5], &curve))
             return fail("unknown curve '" + fields[5] + "' (jump, linear, square, invsquare, sine)");

@@ -23,6 +23,12 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
             into = args[++i];
             return true;
         };
+        // A file name, which may not be empty: an empty one would read as "not given".
+        auto file = [&](std::string& into) {
+            if (!value(into)) return false;
+            if (into.empty()) error = arg + " is given an empty file name";
+            return !into.empty();
+        };
         std::string text;
         if (arg == "-h" || arg == "--help") {
             options.help = true;
@@ -38,13 +44,13 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
             if (!value(text)) return false;
             options.settings.push_back(text);
         } else if (arg == "--automation") {
-            if (!value(options.automationFile)) return false;
+            if (!file(options.automationFile)) return false;
         } else if (arg == "--preset") {
-            if (!value(options.presetIn)) return false;
+            if (!file(options.presetIn)) return false;
         } else if (arg == "--save-preset") {
-            if (!value(options.presetOut)) return false;
+            if (!file(options.presetOut)) return false;
         } else if (arg == "--library") {
-            if (!value(options.library)) return false;
+            if (!file(options.library)) return false;
         } else if (arg == "--bits") {
             if (!value(text)) return false;
             if (text == "float" || text == "32f") options.encoding = SampleEncoding::Float32;
@@ -76,6 +82,12 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
     if (files.size() != wanted) {
         error = options.demo ? "--demo takes one file: the output" : "expected an input and an output file";
         return false;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].empty()) {
+            error = i + 1 == files.size() ? "the output file name is empty" : "the input file name is empty";
+            return false;
+        }
     }
     if (options.demo) {
         options.output = files[0];

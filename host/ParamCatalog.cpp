@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,12 +108,40 @@ std::string ParamCatalog::Listing() const
 bool ParseNumber(const std::string& text, double* value)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    // strtod reports a number too small for a double (underflow) with ERANGE as well as
+    // one too large; only the second is refused, through its infinite result.
+    if (end != text.c_str() + text.size() || !std::isfinite(parsed)) return false;
+    *value = parsed;
+    return true;
+}
+
+ValueParse ParseValue(const std::string& text, float* value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return ValueParse::NotANumber;
     errno = 0;
     char* end = nullptr;
     const double parsed = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
-    *value = parsed;
-    return true;
+    if (end != text.c_str() + text.size() || std::isnan(parsed)) return ValueParse::NotANumber;
+    if (std::isinf(parsed)) return errno == ERANGE ? ValueParse::TooLarge : ValueParse::NotANumber;  // "inf" itself
+    // Below FLT_MAX plus half a unit in its last place a number rounds to FLT_MAX; from
+    // there on it would round to infinity (and converting it would be undefined).
+    const double roundsToInfinity = double(FLT_MAX) + std::ldexp(1.0, 103);
+    if (std::fabs(parsed) >= roundsToInfinity) return ValueParse::TooLarge;
+    *value = std::fabs(parsed) > double(FLT_MAX) ? std::copysign(FLT_MAX, float(parsed > 0 ? 1 : -1))
+                                                 : static_cast<float>(parsed);
+    return ValueParse::Ok;
+}
+
+std::string ValueProblem(const std::string& text, ValueParse result)
+{
+    if (result == ValueParse::TooLarge) {
+        char largest[40];
+        std::snprintf(largest, sizeof largest, "%g", double(FLT_MAX));
+        return "'" + text + "' is too large a number (at most " + largest + " either way)";
+    }
+    return "'" + text + "' is not a number";
 }
 
 bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const ParamDescription** param, float* value,
@@ -129,13 +158,14 @@ bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const Pa
         error = "unknown parameter '" + label + "' (parameters: " + catalog.Labels() + ")";
         return false;
     }
-    double number = 0.0;
-    if (!ParseNumber(text.substr(equals + 1), &number) || std::fabs(number) > 3.0e38) {
-        error = "'" + text.substr(equals + 1) + "' is not a number (for " + found->label + ")";
+    float number = 0.0f;
+    const ValueParse parsed = ParseValue(text.substr(equals + 1), &number);
+    if (parsed != ValueParse::Ok) {
+        error = ValueProblem(text.substr(equals + 1), parsed) + " (for " + found->label + ")";
         return false;
     }
     *param = found;
-    *value = static_cast<float>(number);
+    *value = number;
     return true;
 }
 

@@ -44,8 +44,18 @@ private:
 // not a finite number.
 bool ParseSetting(const std::string& text, const ParamCatalog& catalog, const ParamDescription** param, float* value,
                   std::string& error);
-// Parses a whole text as a finite decimal number (no trailing characters).
+// Parses a whole text as a finite decimal number (no trailing characters). A number too
+// small for a double (1e-400) is taken as the nearest one it can hold (0), not refused.
 bool ParseNumber(const std::string& text, double* value);
+// How a text reads as a parameter's 32-bit float value.
+enum class ValueParse { Ok, NotANumber, TooLarge };
+// Parses a whole text as a parameter value: the float nearest the decimal number. A
+// number too small for a float (1e-310) becomes the nearest float, 0 or a denormal; one
+// larger in size than the largest float (after rounding) is TooLarge; "nan", "inf" and
+// anything that is not a decimal number are NotANumber.
+ValueParse ParseValue(const std::string& text, float* value);
+// "'<text>' is not a number" or "'<text>' is too large...": the reason ParseValue refused text.
+std::string ValueProblem(const std::string& text, ValueParse result);
 // "GainR=30 is outside its range 0 to 20" for a value outside the parameter's range,
 // empty for one inside it. The plug-in takes such values; the host only says so.
 std::string RangeNote(const ParamDescription& param, float value);

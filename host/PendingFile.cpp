@@ -40,8 +40,13 @@ PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath)
 {
     const std::filesystem::path target = FollowLinks(FilePath(finalPath));
     targetPath = PathText(target);
+    intoExisting = IsDeviceOrPipe(targetPath);
+    // A device's folder (/dev) is no place for a temporary file, nor one the user may write.
+    std::error_code noTemporaryFolder;
+    const std::filesystem::path folder =
+        intoExisting ? std::filesystem::temp_directory_path(noTemporaryFolder) : target.parent_path();
     const std::string name = "." + PathText(target.filename()) + ".part-" + UniqueSuffix();
-    tempPath = PathText(target.parent_path() / FilePath(name));
+    tempPath = PathText(folder / FilePath(name));
     interruptTicket = RemoveOnInterrupt(tempPath);
 }
 
@@ -51,8 +56,73 @@ PendingFile::~PendingFile()
     ForgetOnInterrupt(interruptTicket);
 }
 
+bool PendingFile::IsDeviceOrPipe(const std::string& path)
+{
+    std::error_code missing;
+    const std::filesystem::file_status existing = std::filesystem::status(FilePath(path), missing);
+    return !missing && std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing) &&
+           !std::filesystem::is_directory(existing);
+}
+
+bool PendingFile::CheckWritable(const std::string& finalPath, std::string& error)
+{
+    const std::string targetPath = PathText(FollowLinks(FilePath(finalPath)));
+    std::error_code missing;
+    const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
+    if (missing || !std::filesystem::exists(existing)) return true;  // a new file
+    if (std::filesystem::is_directory(existing)) {
+        error = finalPath + ": is a folder, not a file";
+        return false;
+    }
+    using std::filesystem::perms;
+    const perms writeBits = perms::owner_write | perms::group_write | perms::others_write;
+    if ((existing.permissions() & writeBits) == perms::none) {
+        error = finalPath + ": the file is write-protected; it is left as it is";
+        return false;
+    }
+    // Opened for writing without truncating it (which changes nothing): the system's own
+    // verdict for this user. A device or pipe is left alone here: opening a pipe waits
+    // for its reader.
+    if (std::filesystem::is_regular_file(existing)) {
+        std::fstream probe(FilePath(targetPath), std::ios::in | std::ios::out | std::ios::binary);
+        if (!probe.is_open()) {
+            error = finalPath + ": this user may not write to the file; it is left as it is";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the temporary file's bytes into the device or pipe at the final path.
+bool PendingFile::CopyIntoExisting(std::string& error)
+{
+    std::ifstream from(FilePath(tempPath), std::ios::binary);
+    std::ofstream to(FilePath(targetPath), std::ios::binary);  // truncation means nothing to a device
+    if (!from.is_open() || !to.is_open()) {
+        error = finalPath + ": cannot write the output into it";
+        return false;
+    }
+    char chunk[65536];
+    while (from.read(chunk, sizeof chunk) || from.gcount() > 0) {
+        if (!to.write(chunk, from.gcount())) break;
+    }
+    to.flush();
+    if (from.bad() || !to) {
+        error = finalPath + ": cannot write the output into it";
+        return false;
+    }
+    return true;
+}
+
 bool PendingFile::Commit(std::string& error)
 {
+    if (intoExisting) {
+        const bool written = CopyIntoExisting(error);
+        RemoveFile(tempPath);
+        if (!written) return false;
+        committed = true;
+        return true;
+    }
     std::error_code missing;
     const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
     if (!missing && std::filesystem::is_regular_file(existing)) {
@@ -79,6 +149,7 @@ bool PendingFile::Commit(std::string& error)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error)
 {
+    if (!PendingFile::CheckWritable(path, error)) return false;
     PendingFile pending(path);
     {
         std::ofstream out(FilePath(pending.TempPath()), std::ios::binary);

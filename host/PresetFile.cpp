@@ -41,7 +41,7 @@ bool FindNonFinite(const std::string& bytes, const ParamCatalog& catalog, std::s
 
 } // namespace
 
-bool SavePreset(IPersistStream* persist, const std::string& path, std::string& error)
+bool CaptureSettings(IPersistStream* persist, std::string& bytes, std::string& error)
 {
     MemoryStream stream;
     const HRESULT hr = persist->Save(&stream, FALSE);
@@ -49,8 +49,14 @@ bool SavePreset(IPersistStream* persist, const std::string& path, std::string& e
         error = "the plug-in could not save its settings (" + HresultText(hr) + ")";
         return false;
     }
-    const std::vector<unsigned char>& bytes = stream.Bytes();
-    return WriteWholeFile(path, std::string(bytes.begin(), bytes.end()), error);
+    bytes.assign(stream.Bytes().begin(), stream.Bytes().end());
+    return true;
+}
+
+bool SavePreset(IPersistStream* persist, const std::string& path, std::string& error)
+{
+    std::string bytes;
+    return CaptureSettings(persist, bytes, error) && WriteWholeFile(path, bytes, error);
 }
 
 bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCatalog& catalog, std::string& error)

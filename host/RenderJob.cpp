@@ -2,6 +2,7 @@
 #include "host/RenderJob.h"
 
 #include "host/AutomationFile.h"
+#include "host/OverflowCheck.h"
 #include "host/PendingFile.h"
 #include "host/PluginLoader.h"
 #include "host/PresetFile.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -69,10 +71,17 @@ public:
             return 0;
         }
         if (!ApplySettings()) return Fail();
-        if (!options.presetOut.empty() && !SavePreset(plugin.persist, options.presetOut, error)) return Fail();
-        if (options.output.empty()) return 0;  // only a preset was asked for
-        if (!OpenInput() || !ChooseOutput() || !ReadAutomation() || !Render()) return Fail();
-        if (!options.quiet) Report();
+        // The settings as they stand before the render moves them; saved only once the
+        // run has succeeded.
+        std::string preset;
+        if (!options.presetOut.empty() && (!PendingFile::CheckWritable(options.presetOut, error) ||
+                                           !CaptureSettings(plugin.persist, preset, error)))
+            return Fail();
+        if (!options.output.empty()) {
+            if (!OpenInput() || !ChooseOutput() || !ReadAutomation() || !Render()) return Fail();
+        }
+        if (!options.presetOut.empty() && !WriteWholeFile(options.presetOut, preset, error)) return Fail();
+        if (!options.output.empty() && !options.quiet) Report();
         return 0;
     }
 
@@ -95,13 +104,23 @@ private:
     // Preset first, then the settings in the order given, so that --set refines a preset.
     bool ApplySettings()
     {
-        if (!options.presetIn.empty() && !LoadPreset(plugin.persist, options.presetIn, catalog, error)) return false;
+        if (!options.presetIn.empty()) {
+            if (!LoadPreset(plugin.persist, options.presetIn, catalog, error)) return false;
+            for (const ParamDescription& param : catalog.Params()) {
+                MP_DATA value = 0.0f;
+                if (FAILED(plugin.params->GetParam(param.index, &value))) continue;
+                const std::string note = RangeNote(param, value);
+                if (!note.empty()) outsideRange[param.index] = note + " (from " + options.presetIn + ")";
+            }
+        }
         for (const std::string& text : options.settings) {
             const ParamDescription* param = nullptr;
             float value = 0.0f;
             if (!ParseSetting(text, catalog, &param, &value, error)) return false;
             const std::string note = RangeNote(*param, value);
             if (!note.empty()) WriteText(err, "corvane-host: note: " + note + "\n");
+            if (note.empty()) outsideRange.erase(param->index);
+            else outsideRange[param->index] = note + " (from --set)";
             const HRESULT hr = plugin.params->SetParam(param->index, value);
             if (FAILED(hr)) {
                 error = "setting " + param->label + " failed (" + HresultText(hr) + ")";
@@ -122,6 +141,10 @@ private:
             if (reader == nullptr) return false;
         }
         const AudioInfo& info = reader->Info();
+        if (info.promisedFrames > info.frames && info.frames >= 0)
+            WriteText(err, "corvane-host: note: " + inputName + ": the header promises " +
+                               std::to_string(info.promisedFrames) + " frames but the file holds " +
+                               std::to_string(info.frames) + "; rendering those\n");
         if (info.channels < 1 || info.channels > 2) {
             error = inputName + ": " + std::to_string(info.channels) +
                     " channels; Corvane takes mono or stereo audio";
@@ -137,6 +160,8 @@ private:
     bool ChooseOutput()
     {
         container = ContainerOf(options.output);
+        // A device or pipe (/dev/null, a named pipe) takes WAV unless its name says otherwise.
+        if (container.empty() && PendingFile::IsDeviceOrPipe(options.output)) container = "wav";
         if (!CanWriteContainer(container)) {
             error = options.output + ": cannot write " + (container.empty() ? "files without an extension" :
                                                           "." + container + " files");
@@ -170,8 +195,10 @@ private:
             error = source + ": " + parsed.error;
             return false;
         }
-        for (const std::string& note : RangeNotes(parsed.segments, catalog))
+        for (const std::string& note : RangeNotes(parsed.segments, catalog)) {
             WriteText(err, "corvane-host: note: " + source + ": " + note + "\n");
+            automationOutsideRange.push_back(note + " (in " + source + ")");
+        }
         automation = std::move(parsed.segments);
         automationSource = source;
         return true;
@@ -196,6 +223,7 @@ private:
     bool Render()
     {
         const AudioInfo& info = reader->Info();
+        if (!PendingFile::CheckWritable(options.output, error)) return false;
         PendingFile pending(options.output);
         std::unique_ptr<AudioWriter> writer =
             CreateAudioWriter(pending.TempPath(), container, info.channels, info.sampleRate, encoding, error);
@@ -208,7 +236,12 @@ private:
         inStats = std::make_unique<SignalStats>(info.channels, !options.quiet);
         outStats = std::make_unique<SignalStats>(info.channels, !options.quiet);
         std::string writeError;
+        OverflowCheck overflow(info.channels);
         auto consume = [&](const float* frames, LONG frameCount) -> HRESULT {
+            if (!overflow.Received(frames, frameCount)) {
+                writeError = OverflowMessage(overflow.FirstOverflow(), info.sampleRate);
+                return E_FAIL;
+            }
             outStats->Add(frames, frameCount);
             if (writer->Write(frames, frameCount)) return S_OK;
             writeError = options.output + ": " + writer->Error();
@@ -234,6 +267,7 @@ private:
                     return false;
                 }
                 inStats->Add(block.data(), got);
+                overflow.Sent(block.data(), got);
                 if (!graph.Send(block.data(), LONG(got), error)) {
                     if (!writeError.empty()) error = writeError;
                     return false;
@@ -241,6 +275,12 @@ private:
                 progress.Update(inStats->Frames());
             }
             progress.Finish();
+            // A stream that ends before the count its header gave (a file cut short
+            // while it was read fails in the reader instead).
+            if (info.frames > inStats->Frames())
+                WriteText(err, "corvane-host: note: " + inputName + ": the header promises " +
+                                   std::to_string(info.frames) + " frames but the input held " +
+                                   std::to_string(inStats->Frames()) + "\n");
             if (!graph.Finish(error)) return false;
             graph.Stop();
         }
@@ -255,6 +295,23 @@ private:
             return false;
         }
         return pending.Commit(error);
+    }
+
+    // Why the render was stopped: output samples turned non-finite where the input's were
+    // finite. Names the parameters outside their ranges, the likely cause.
+    std::string OverflowMessage(std::int64_t frame, int rate) const
+    {
+        char at[80];
+        std::snprintf(at, sizeof at, "frame %lld (%.3f s)", static_cast<long long>(frame), double(frame) / rate);
+        std::string message = options.output + ": not written: from " + at +
+                              " the render turns finite input into samples that are not finite numbers; ";
+        std::vector<std::string> causes;
+        for (const auto& entry : outsideRange) causes.push_back(entry.second);
+        causes.insert(causes.end(), automationOutsideRange.begin(), automationOutsideRange.end());
+        if (causes.empty()) return message + "the input is too loud for these settings";
+        message += "parameters outside their ranges: ";
+        for (std::size_t i = 0; i < causes.size(); ++i) message += (i == 0 ? "" : "; ") + causes[i];
+        return message;
     }
 
     void Report()
@@ -295,6 +352,8 @@ private:
     SampleEncoding encoding = SampleEncoding::Float32;
     std::vector<AutomationSegment> automation;
     std::string automationSource;
+    std::map<DWORD, std::string> outsideRange;        // settings outside their ranges, by parameter
+    std::vector<std::string> automationOutsideRange;  // the automation file's notes
     std::unique_ptr<SignalStats> inStats;
     std::unique_ptr<SignalStats> outStats;
     double elapsed = 0.0;

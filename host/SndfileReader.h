@@ -18,9 +18,12 @@ public:
     std::string Error() const override { return error; }
 
 private:
-    SndfileReader(SNDFILE* file, const SF_INFO& format);
+    SndfileReader(SNDFILE* file, int descriptor, const SF_INFO& format);
 
     SNDFILE* file;
+    int descriptor;
+    std::int64_t openedSize;  // the file's size when it was opened; -1 for a stream
+    std::int64_t framesRead = 0;
     AudioInfo info;
     std::string error;
 };

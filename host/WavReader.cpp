@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -33,6 +34,7 @@ std::string ChunkName(const unsigned char* id)
 std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
+    reader->path = path;
     reader->file.open(FilePath(path), std::ios::binary);
     if (!reader->file.is_open()) {
         error = path + ": cannot open the file";
@@ -141,8 +143,14 @@ bool WavReader::ReadHeader(std::string& message)
                 return false;
             }
             const std::int64_t held = left >= 0 ? std::min(size, left) : size;
-            framesLeft = held / (std::int64_t(bytesPerSample) * info.channels);
+            const std::int64_t frameBytes = std::int64_t(bytesPerSample) * info.channels;
+            framesLeft = held / frameBytes;
             info.frames = framesLeft;
+            // A stream writer that cannot go back to fill in the size leaves a placeholder
+            // of about 2 or 4 GiB (0x7FFFF000, 0xFFFFFFFF): no promise of any length.
+            const bool placeholder = size >= 0x7FFFF000;
+            if (held < size && !placeholder) info.promisedFrames = size / frameBytes;
+            if (fileSize < 0 && placeholder) info.frames = -1;
             return true;
         } else if (!Skip(skip)) {
             message = "the file is cut short";
@@ -183,8 +191,19 @@ std::int64_t WavReader::Read(float* frames, std::int64_t frameCount)
         error = "read error";
         return -1;
     }
-    // A file cut short ends at its last whole frame.
+    // A file cut short ends at its last whole frame; one cut short since it was opened
+    // (it was measured then) is an error.
     const std::int64_t got = std::int64_t(file.gcount()) / frameBytes;
+    framesRead += got;
+    if (got < wanted && fileSize >= 0) {
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(FilePath(path), unknown);
+        if (!unknown && std::int64_t(size) < fileSize) {
+            error = "the file was cut short while it was read: it ended after " + std::to_string(framesRead) +
+                    " of its " + std::to_string(info.frames) + " frames";
+            return -1;
+        }
+    }
     framesLeft = got < wanted ? 0 : framesLeft - wanted;
     const std::size_t samples = std::size_t(got) * std::size_t(info.channels);
     for (std::size_t i = 0; i < samples; ++i) frames[i] = Sample(&buffer[i * std::size_t(bytesPerSample)]);

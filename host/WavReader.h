@@ -27,8 +27,10 @@ private:
 
     // Offsets and sizes from the file are held in 64 bits everywhere: a chunk size
     // reaches 4 GiB, past what a 32-bit long holds.
+    std::string path;
     std::ifstream file;
     std::int64_t fileSize = -1;  // -1 when the file cannot say (not a regular file)
+    std::int64_t framesRead = 0;
     std::int64_t position = 0;   // bytes consumed from the start of the file
     AudioInfo info;
     bool isFloat = false;

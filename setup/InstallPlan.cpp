@@ -17,7 +17,8 @@ InstallPlan CommonTexts()
     plan.noCurrentFolderText = "Setup Could Not Read The Path Of The Setup Directory";
     plan.installPathTooLongText = "The Install Path Is Too Long To Be Registered (259 Characters At Most)";
     plan.folderFailedText = "Setup Could Not Create The Install Folder";
-    plan.copyFailedText = "Setup Could Not Copy The Library";
+    plan.sourceFailedText = "Setup Could Not Read The Library To Install";
+    plan.copyFailedText = "Setup Could Not Copy The Library To";
     plan.noRegistrationToolText = "Setup Could Not Find The Registration Tool";
     plan.toolFailedText = "Setup Could Not Start The Registration Tool";
     plan.registrationFailedText = "The Registration Tool Could Not Register The Library";

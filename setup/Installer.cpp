@@ -32,15 +32,21 @@ void Installer::Run()
     if (!AskOk(plan.locationQuestion))
         return Finish(ExitDone);
 
+    // The library to install is found and opened before anything is created, so that a
+    // setup folder without it leaves no empty install folder behind.
+    std::string source;
+    if (!FormSourcePath(source))
+        return Finish(ExitFailed);
     std::string why;
+    if (!system.CanRead(source.c_str(), why)) {
+        Refuse(Failure(plan.sourceFailedText, source, why));
+        return Finish(ExitFailed);
+    }
+
     if (!system.CreateFolder(plan.installFolder.c_str(), why)) {
         Refuse(Failure(plan.folderFailedText, plan.installFolder, why));
         return Finish(ExitFailed);
     }
-
-    std::string source;
-    if (!FormSourcePath(source))
-        return Finish(ExitFailed);
 
     if (!CopyLibrary(source))
         return;
@@ -54,7 +60,9 @@ void Installer::Run()
 
 // The first copy refuses to overwrite; only an installed library leads to the overwrite
 // question, any other failure is reported as what it is. The second copy overwrites
-// (after a successful first one it copies the same file once more).
+// (after a successful first one it copies the same file once more). The source could be
+// read a moment ago, so a failure names the destination, the usual culprit (a folder the
+// user may not write to, a read-only library).
 bool Installer::CopyLibrary(const std::string& source)
 {
     std::string why;
@@ -68,13 +76,13 @@ bool Installer::CopyLibrary(const std::string& source)
         }
         break;
     case SetupSystem::CopyOutcome::Failed:
-        Refuse(Failure(plan.copyFailedText, source, why));
+        Refuse(Failure(plan.copyFailedText, plan.destinationFile, why));
         Finish(ExitFailed);
         return false;
     }
     why.clear();
     if (system.Copy(source.c_str(), plan.destinationFile.c_str(), false, why) != SetupSystem::CopyOutcome::Copied) {
-        Refuse(Failure(plan.copyFailedText, source, why));
+        Refuse(Failure(plan.copyFailedText, plan.destinationFile, why));
         Finish(ExitFailed);
         return false;
     }

@@ -1,6 +1,6 @@
-// The installer's steps: clear the host's exclusion entry, ask, create the
-// install folder, copy the library from the current directory, start the
-// registration tool on the copy and report completion.
+// The installer's steps: clear the host's exclusion entry, ask, find the library in
+// the current directory, create the install folder, copy the library into it, start
+// the registration tool on the copy and report completion.
 #pragma once
 
 #include <cstddef>

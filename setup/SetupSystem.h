@@ -40,6 +40,10 @@ public:
     // buffer alone; returns 0 when it cannot be read.
     virtual std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) = 0;
 
+    // Whether a file can be opened for reading; false with the system's reason in `why`
+    // (a folder is not a file).
+    virtual bool CanRead(const char* path, std::string& why) = 0;
+
     // How a copy went: done, refused because the destination exists (only with
     // failIfExists), or failed for another reason.
     enum class CopyOutcome { Copied, DestinationExists, Failed };

@@ -150,6 +150,21 @@ std::uint32_t PosixSetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
     return static_cast<std::uint32_t>(needed);
 }
 
+bool PosixSetupSystem::CanRead(const char* path, std::string& why)
+{
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    const bool isFile = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    close(file);
+    if (!isFile)
+        why = "Not A File";
+    return isFile;
+}
+
 SetupSystem::CopyOutcome PosixSetupSystem::Copy(const char* source, const char* destination, bool failIfExists,
                                                 std::string& why)
 {

@@ -26,6 +26,7 @@ public:
     // Writes a temporary file beside the destination and then links it in
     // (fail-if-exists) or renames it over the destination, so the destination is
     // never seen half written.
+    bool CanRead(const char* path, std::string& why) override;
     CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) override;
     // Runs the program with the arguments taken as one path (one pair of
     // enclosing double quotes removed), and waits for it so that its report

@@ -63,6 +63,23 @@ std::uint32_t Win32SetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
     return GetCurrentDirectoryA(size, buffer);
 }
 
+bool Win32SetupSystem::CanRead(const char* path, std::string& why)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        why = "Not A File";
+        return false;
+    }
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = SystemMessage(GetLastError());
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
 SetupSystem::CopyOutcome Win32SetupSystem::Copy(const char* source, const char* destination, bool failIfExists,
                                                 std::string& why)
 {

@@ -14,6 +14,7 @@ public:
     // An existing folder is fine; an existing file of that name is not.
     bool CreateFolder(const char* path, std::string& why) override;
     std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) override;
+    bool CanRead(const char* path, std::string& why) override;
     CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) override;
     // ShellExecuteEx (the default verb, no owner window), then waits for the process.
     bool RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,

@@ -119,7 +119,7 @@ TEST(AutomationFile, ReportsTheFirstErrorWithItsLineAndNoSegments)
         {"PanL 2 1 10 40 linear", "line 1: the segment ends before it starts"},
         {"PanL 0 1 inf 40 linear", "line 1: start value 'inf' is not a number (for PanL)"},
         {"GainL 0 1 10 nan linear", "line 1: end value 'nan' is not a number (for GainL)"},
-        {"PanL 0 1 10 1e39 linear", "line 1: end value '1e39' is not a number"},
+        {"PanL 0 1 10 1e39 linear", "line 1: end value '1e39' is too large a number"},
         {"PanL 0 1 10 40k linear", "line 1: end value '40k' is not a number"},
         {"\n\n# ok\nPanL 0 1 10 40 bendy", "line 4: unknown curve 'bendy'"},
     };

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,6 +415,16 @@ TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
     Shell("sox -n -r 48000 -c 2 -b 32 -e floating-point " + Path("in.wav") + " synth 0.2 sine 440");
     std::ofstream(Path("registry.txt")) << "this is not a registry\n";
     std::ofstream(Path("zero.wav"), std::ios::binary) << FloatWavHeader(100, 0) << std::string(800, '\0');
+    // Headers libsndfile turns away with texts written for its own developers.
+    std::ofstream(Path("rate.wav"), std::ios::binary) << FloatWavHeader(100, 0xFFFFFFFFu) << std::string(800, '\0');
+    std::string twoChunks = FloatWavHeader(100, 48000) + std::string(800, '\0') + "data";
+    twoChunks += std::string("\x20\x03\0\0", 4) + std::string(800, '\0');  // a second data chunk of 800 bytes
+    twoChunks.replace(4, 4, std::string("\x6C\x06\0\0", 4));             // RIFF size 1644: both chunks
+    std::ofstream(Path("two.wav"), std::ios::binary) << twoChunks;
+    std::string half = FloatWavHeader(200, 48000) + std::string(800, '\0');
+    half[34] = 16;  // 16-bit float samples: bits per sample
+    half[32] = 4;   // block align of two 16-bit samples
+    std::ofstream(Path("half.wav"), std::ios::binary) << half;
     const struct {
         std::string args;
         std::string environment;
@@ -423,6 +435,15 @@ TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
         {Path("in.wav") + " " + Path("out.wav"), "CORVANE_REGISTRY=" + Path("registry.txt"), false,
          {"the registry file " + Path("registry.txt") + " could not be read: it is not a well-formed registry", "0x80040150"}},
         {Path("zero.wav") + " " + Path("out.wav"), "", true, {Path("zero.wav") + ": the file gives a sample rate of 0 Hz"}},
+        {Path("rate.wav") + " " + Path("out.wav"), "", true,
+         {Path("rate.wav") + ": the file gives an impossible sample rate (4294967295 Hz)"}},
+        {Path("two.wav") + " " + Path("out.wav"), "", true,
+         {Path("two.wav") + ": the file's audio data cannot be made out (its header is damaged, or it has more "
+                            "than one data chunk)"}},
+        {Path("half.wav") + " " + Path("out.wav"), "", true,
+         {Path("half.wav") + ": the file holds 16-bit floating-point samples, which cannot be read"}},
+        {Path("none.wav") + " " + Path("out.wav"), "", true,
+         {Path("none.wav") + ": cannot open the file (No such file or directory)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -430,6 +451,8 @@ TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
         EXPECT_NE(0, run.code);
         for (const std::string& message : c.messages) EXPECT_NE(std::string::npos, run.errors.find(message)) << run.errors;
         EXPECT_EQ(std::string::npos, run.errors.find(".part-")) << run.errors;
+        // libsndfile's own texts ("Internal error : ...", "Unspecified internal error.") stay inside.
+        EXPECT_EQ(std::string::npos, run.errors.find("nternal error")) << run.errors;
     }
 }
 
@@ -479,6 +502,254 @@ TEST_F(HostRender, AnInterruptedRenderRemovesItsTemporaryFileAndLeavesThePreviou
         EXPECT_EQ("keep me", text);
         EXPECT_EQ(StrayFiles({"in.wav", "out.wav"}), std::vector<std::string>());
     }
+}
+
+// The contents of a file, or "" when it cannot be read.
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(HostRender, ARenderThatOverflowsFailsNamingTheParametersOutsideTheirRangesAndKeepsThePreviousOutput)
+{
+    // Left 0.5, right -0.25. The mix squares each channel's gain factor, 2 - GainL / 10:
+    // GainL=1e30 is a factor of about -1e29, whose square 1e58 times 0.5 is far beyond
+    // the largest float (3.4e38); so is that of FLT_MAX / 10. At the ends of the range
+    // (20: a factor of 0; 0: a factor of 2) or just past them nothing overflows, unless
+    // the input is near the largest float itself: FLT_MAX times 2 squared is infinite.
+    // A pan share is PanL / 50 and is not squared: even FLT_MAX / 50 times 0.5 is finite.
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    WriteConstant(Path("loud.wav"), FLT_MAX, 0.0f, 2400, 48000);
+    WriteConstant(Path("nan.wav"), NAN, INFINITY, 2400, 48000);
+    std::ofstream(Path("huge.txt")) << "GainR 0 0.05 10 1e30 linear\n";
+    ASSERT_EQ(0, Host("--set GainL=1e30 --save-preset " + Path("huge.cvp")).code);
+    const std::string flt = "3.4028234663852886e38";
+    const struct {
+        std::string args;
+        std::string input;
+        bool overflows;
+        std::vector<std::string> messages;  // all in the error output
+    } cases[] = {
+        {"--set GainL=1e30", "in.wav", true, {"GainL=1e+30 is outside its range 0 to 20 (from --set)"}},
+        {"--set GainL=-1e30", "in.wav", true, {"GainL=-1e+30 is outside its range 0 to 20 (from --set)"}},
+        {"--set GainR=" + flt, "in.wav", true, {"GainR=3.40282e+38 is outside its range 0 to 20 (from --set)"}},
+        {"--set GainR=-" + flt, "in.wav", true, {"GainR=-3.40282e+38 is outside its range 0 to 20 (from --set)"}},
+        {"--set GainL=1e30 --set PanL=1e30 --set GainR=-1", "in.wav", true,
+         {"GainR=-1 is outside its range 0 to 20 (from --set)", "GainL=1e+30 is outside its range 0 to 20",
+          "PanL=1e+30 is outside its range 0 to 50"}},
+        {"--preset " + Path("huge.cvp"), "in.wav", true,
+         {"GainL=1e+30 is outside its range 0 to 20 (from " + Path("huge.cvp") + ")"}},
+        {"--automation " + Path("huge.txt"), "in.wav", true,
+         {"line 1: GainR=1e+30 is outside its range 0 to 20 (in " + Path("huge.txt") + ")"}},
+        {"--set GainL=0", "loud.wav", true, {"the input is too loud for these settings"}},
+        {"--set GainL=20", "loud.wav", false, {}},
+        {"--set GainL=20", "in.wav", false, {}},
+        {"--set GainL=0", "in.wav", false, {}},
+        {"--set GainL=20.001 --set GainR=-0.001", "in.wav", false, {"GainL=20.001 is outside its range"}},
+        {"--set PanL=50 --set PanR=0", "in.wav", false, {}},
+        {"--set PanL=1e30 --set PanR=-" + flt, "in.wav", false, {"PanL=1e+30 is outside its range"}},
+        {"--preset " + Path("huge.cvp") + " --set GainL=10", "in.wav", false, {}},
+        {"--set PanL=1e-310", "in.wav", false, {}},  // a number too small for a float: 0
+        {"", "nan.wav", false, {}},  // the input's own NaN and infinity pass through
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args + " on " + c.input);
+        std::ofstream(Path("out.wav")) << "keep me";
+        const Outcome run = Host(c.args + " " + Path(c.input) + " " + Path("out.wav"));
+        for (const std::string& message : c.messages) EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        if (c.overflows) {
+            EXPECT_NE(run.code, 0);
+            EXPECT_NE(run.errors.find(Path("out.wav") + ": not written: from frame "), std::string::npos) << run.errors;
+            EXPECT_TRUE(Contents(Path("out.wav")) == "keep me");
+        } else {
+            EXPECT_EQ(run.code, 0) << run.errors;
+            if (run.code != 0) continue;
+            const Audio out = Read(Path("out.wav"));
+            EXPECT_EQ(out.samples.size(), 2u * 2400u);
+            if (c.input != "nan.wav")
+                for (float sample : out.samples) ASSERT_TRUE(std::isfinite(sample));
+        }
+        EXPECT_EQ(StrayFiles({"in.wav", "loud.wav", "nan.wav", "huge.txt", "huge.cvp", "out.wav"}),
+                  std::vector<std::string>());
+    }
+}
+
+TEST_F(HostRender, DevicesAndPipesAreWrittenInPlaceNeverReplaced)
+{
+    // 2400 frames: a 19 kB output, within a pipe's buffer, so that the test can read the
+    // pipe after the host has ended.
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    ASSERT_EQ(0, Host(Path("in.wav") + " " + Path("plain.wav")).code);
+    ASSERT_EQ(0, Host("--set PanL=20 --save-preset " + Path("plain.cvp")).code);
+
+    // /dev/null as the output: rendered, and still the device.
+    Outcome run = Host(Path("in.wav") + " /dev/null");
+    EXPECT_EQ(0, run.code) << run.errors;
+    struct stat status = {};
+    ASSERT_EQ(0, ::stat("/dev/null", &status));
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    ASSERT_EQ(0, ::mkfifo(Path("pipe").c_str(), 0644));
+    fs::create_symlink("pipe", Path("pipe-link"));
+    // A device of the test's own, like /dev/null (making one needs the superuser).
+    const bool haveDevice = ::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const struct {
+        std::string target;
+        bool isPipe;
+        std::string args;  // before the target
+        std::string expected;
+    } cases[] = {
+        {"pipe", true, Path("in.wav"), Contents(Path("plain.wav"))},
+        {"pipe-link", true, Path("in.wav"), Contents(Path("plain.wav"))},
+        {"pipe", true, "--set PanL=20 --save-preset", Contents(Path("plain.cvp"))},
+        {"null", false, Path("in.wav"), ""},
+        {"null", false, "--set PanL=20 --save-preset", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args + " " + c.target);
+        if (!c.isPipe && !haveDevice) {
+            std::printf("skipped: making a device needs the superuser\n");
+            continue;
+        }
+        // Held open for reading and writing, so that the host's open does not wait for a reader.
+        const int pipe = c.isPipe ? ::open(Path("pipe").c_str(), O_RDWR | O_NONBLOCK) : -1;
+        run = Host(c.args + " " + Path(c.target));
+        EXPECT_EQ(0, run.code) << run.errors;
+        if (c.isPipe) {
+            std::string got;
+            char chunk[4096];
+            for (ssize_t n; (n = ::read(pipe, chunk, sizeof chunk)) > 0;) got.append(chunk, std::size_t(n));
+            ::close(pipe);
+            EXPECT_EQ(got.size(), c.expected.size());
+            EXPECT_TRUE(got == c.expected);
+        }
+        struct stat after = {};
+        ASSERT_EQ(0, ::lstat(Path(c.isPipe ? "pipe" : "null").c_str(), &after));
+        EXPECT_TRUE(c.isPipe ? S_ISFIFO(after.st_mode) : S_ISCHR(after.st_mode));
+        EXPECT_TRUE(fs::is_symlink(Path("pipe-link")));
+        EXPECT_EQ(StrayFiles({"in.wav", "plain.wav", "plain.cvp", "pipe", "pipe-link", "null"}),
+                  std::vector<std::string>());
+    }
+}
+
+TEST_F(HostRender, WriteProtectedOutputsAndEmptyNamesAreRefusedAndAPresetIsSavedOnlyAfterASuccessfulRun)
+{
+    // Write-protected means no write permission bit at all: refused for every user, the
+    // superuser too (who could write it, as cp as the superuser does).
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    fs::create_directories(dir / "folder.wav");
+    const struct {
+        std::string args;
+        std::string kept;  // a file that must keep "keep me" and its mode
+        unsigned mode;
+        std::string message;
+    } cases[] = {
+        {Path("in.wav") + " " + Path("locked.wav"), "locked.wav", 0444,
+         Path("locked.wav") + ": the file is write-protected"},
+        {"--save-preset " + Path("locked.cvp") + " " + Path("in.wav") + " " + Path("out.wav"), "locked.cvp", 0444,
+         Path("locked.cvp") + ": the file is write-protected"},
+        {"--save-preset " + Path("locked.cvp"), "locked.cvp", 0400, Path("locked.cvp") + ": the file is write-protected"},
+        {Path("in.wav") + " ''", "", 0, "the output file name is empty"},
+        {"--save-preset '' " + Path("in.wav") + " " + Path("out.wav"), "", 0, "--save-preset is given an empty file name"},
+        {Path("in.wav") + " " + Path("folder.wav"), "", 0, Path("folder.wav") + ": is a folder"},
+        {"--save-preset " + Path("song.wav") + " " + Path("missing.wav") + " " + Path("out.wav"), "song.wav", 0644,
+         "missing.wav: cannot open the file"},
+        {"--set GainL=1e30 --save-preset " + Path("song.wav") + " " + Path("in.wav") + " " + Path("out.wav"),
+         "song.wav", 0644, "not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        if (!c.kept.empty()) {
+            fs::remove(Path(c.kept));
+            std::ofstream(Path(c.kept)) << "keep me";
+            ASSERT_EQ(0, ::chmod(Path(c.kept).c_str(), c.mode));
+        }
+        const Outcome run = Host(c.args);
+        EXPECT_NE(0, run.code);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        if (!c.kept.empty()) {
+            EXPECT_TRUE("keep me" == Contents(Path(c.kept)));
+            EXPECT_EQ(c.mode, Mode(Path(c.kept)));
+        }
+        EXPECT_FALSE(fs::exists(Path("out.wav"))) << "refused before rendering";
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos);
+    }
+}
+
+TEST_F(HostRender, AnInputShorterThanItsHeaderSaysIsRenderedWithANoteNamingBothCounts)
+{
+    // The header promises 4800 frames; the file holds 2000 and half of one more.
+    std::ofstream(Path("short.wav"), std::ios::binary) << FloatWavHeader(4800, 48000) << std::string(2000 * 8 + 4, '\0');
+    const Outcome run = Host(Path("short.wav") + " " + Path("out.wav"));
+    ASSERT_EQ(0, run.code) << run.errors;
+    EXPECT_NE(run.errors.find("note: " + Path("short.wav") +
+                              ": the header promises 4800 frames but the file holds 2000"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(Read(Path("out.wav")).samples.size(), 2u * 2000u);
+}
+
+TEST_F(HostRender, AnInputCutShortWhileItIsReadIsAnErrorAndThePreviousOutputStays)
+{
+    // Sixty seconds of audio, cut to its header and one second while the host reads it.
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 48000 * 60, 48000);
+    const std::uintmax_t oneSecond = fs::file_size(Path("in.wav")) - 48000 * 59 * 8;
+
+    // The reader itself: frames read, the file cut, the next read an error.
+    {
+        std::string error;
+        std::unique_ptr<AudioReader> reader = OpenAudioReader(Path("in.wav"), error);
+        ASSERT_NE(reader, nullptr) << error;
+        std::vector<float> block(2 * 4096);
+        ASSERT_EQ(reader->Read(block.data(), 4096), 4096);
+        fs::copy_file(Path("in.wav"), Path("whole.wav"));
+        fs::resize_file(Path("in.wav"), oneSecond);
+        std::int64_t got = 0;
+        while ((got = reader->Read(block.data(), 4096)) > 0) {
+        }
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(reader->Error(), "the file was cut short while it was read: it ended after 48000 of its 2880000 frames");
+        fs::rename(Path("whole.wav"), Path("in.wav"));
+    }
+
+    // The host: stopped as soon as it writes its temporary file, the input cut, resumed.
+    std::ofstream(Path("out.wav")) << "keep me";
+    const std::string library = BRIVO_LIBRARY;
+    const std::string input = Path("in.wav");
+    const std::string output = Path("out.wav");
+    const std::string errors = Path("stderr.txt");
+    const pid_t host = ::fork();
+    ASSERT_NE(-1, host);
+    if (host == 0) {
+        const int to = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(to, 2);
+        ::execl(CORVANE_HOST_PROGRAM, CORVANE_HOST_PROGRAM, "--library", library.c_str(), "-q", "--block", "64",
+                input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool pending = false;
+    for (int wait = 0; wait < 1000000 && !pending; ++wait) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            pending = pending || entry.path().filename().string().rfind(".out.wav.part-", 0) == 0;
+    }
+    ASSERT_EQ(0, ::kill(host, SIGSTOP));
+    ASSERT_TRUE(pending) << "the host should be writing its temporary file by now";
+    int status = 0;
+    ASSERT_EQ(0, ::waitpid(host, &status, WNOHANG)) << "the host ended before the input could be cut";
+    fs::resize_file(input, oneSecond);
+    ASSERT_EQ(0, ::kill(host, SIGCONT));
+    ASSERT_EQ(host, ::waitpid(host, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(0, WEXITSTATUS(status));
+    const std::string told = Contents(errors);
+    EXPECT_NE(told.find(input + ": the file was cut short while it was read: it ended after "), std::string::npos)
+        << told;
+    EXPECT_TRUE("keep me" == Contents(output));
+    EXPECT_EQ(StrayFiles({"in.wav", "out.wav"}), std::vector<std::string>());
 }
 
 } // namespace

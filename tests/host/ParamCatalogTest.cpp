@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 namespace {
 
 ParamCatalog Catalog()
@@ -31,7 +33,19 @@ TEST(ParamCatalog, ParsesSettingsIntoParameterAndDisplayValue)
         const char* text;
         DWORD index;
         float value;
-    } cases[] = {{"GainR=12", 1, 12.0f}, {"panr=-2.5", 3, -2.5f}, {"PanR=1e1", 3, 10.0f}, {"GainR=30", 1, 30.0f}};
+    } cases[] = {
+        {"GainR=12", 1, 12.0f},
+        {"panr=-2.5", 3, -2.5f},
+        {"PanR=1e1", 3, 10.0f},
+        {"GainR=30", 1, 30.0f},
+        // Too small for a double (strtod says ERANGE) or for a float: the nearest float.
+        {"PanR=1e-310", 3, 0.0f},
+        {"PanR=1e-400", 3, 0.0f},
+        {"PanR=1e-40", 3, 1e-40f},  // a float denormal, kept
+        // The largest float, exactly and as printed to 8 digits (rounds to it).
+        {"GainR=3.4028234663852886e38", 1, FLT_MAX},
+        {"GainR=-3.4028235e38", 1, -FLT_MAX},
+    };
     const ParamCatalog catalog = Catalog();
     for (const auto& c : cases) {
         const ParamDescription* param = nullptr;
@@ -55,7 +69,12 @@ TEST(ParamCatalog, RefusesMalformedSettingsWithAReason)
         {"GainR= 3", "' 3' is not a number (for GainR)"},
         {"GainR=3dB", "'3dB' is not a number (for GainR)"},
         {"GainR=nan", "'nan' is not a number (for GainR)"},
-        {"GainR=1e300", "'1e300' is not a number (for GainR)"},
+        {"GainR=inf", "'inf' is not a number (for GainR)"},
+        {"GainR=1e300", "'1e300' is too large a number (at most 3.40282e+38 either way) (for GainR)"},
+        {"GainR=-1e400", "'-1e400' is too large a number (at most 3.40282e+38 either way) (for GainR)"},
+        // Half a unit past the largest float rounds to infinity.
+        {"GainR=3.40282356779733661637539395458142568448e38",
+         "'3.40282356779733661637539395458142568448e38' is too large a number (at most 3.40282e+38 either way) (for GainR)"},
     };
     for (const auto& c : cases) {
         const ParamDescription* param = nullptr;

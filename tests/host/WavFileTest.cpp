@@ -197,12 +197,48 @@ TEST_F(WavFile, AShortDataChunkReadsToItsLastWholeFrameAndSaysHowManyItHolds)
     std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->Info().frames, 2);  // 9 bytes of 4-byte frames
+    EXPECT_EQ(reader->Info().promisedFrames, -1) << "a size this large is a placeholder, no promise";
     std::vector<float> samples(8);
     ASSERT_EQ(reader->Read(samples.data(), 4), 2);
     samples.resize(4);
     // 16384, -16384, 8192, -8192 of 32768
     EXPECT_EQ(samples, (std::vector<float>{0.5f, -0.5f, 0.25f, -0.25f}));
     EXPECT_EQ(reader->Read(samples.data(), 4), 0);
+}
+
+TEST_F(WavFile, AHeaderThatPromisesMoreThanTheFileHoldsSaysHowMany)
+{
+    // 400 bytes promised (100 frames of 16-bit stereo), 9 held.
+    std::vector<unsigned char> bytes = Header(1, 2, 44100, 16, 400);
+    bytes.insert(bytes.end(), {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20, 0x00, 0xE0, 0x7F});
+    WriteBytes(bytes);
+    std::string error;
+    std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Info().frames, 2);
+    EXPECT_EQ(reader->Info().promisedFrames, 100);
+}
+
+TEST_F(WavFile, AFileCutShortWhileItIsReadIsAReadError)
+{
+    // 100,000 frames of 16-bit stereo; after the first ten are read the file is cut to 20.
+    std::vector<unsigned char> bytes = Header(1, 2, 44100, 16, 400000);
+    const std::size_t headerBytes = bytes.size();
+    bytes.resize(headerBytes + 400000, 0x10);
+    WriteBytes(bytes);
+    std::string error;
+    std::unique_ptr<WavReader> reader = WavReader::Open(path, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Info().promisedFrames, -1) << "the whole file is there";
+    std::vector<float> samples(2 * 4096);
+    ASSERT_EQ(reader->Read(samples.data(), 10), 10);
+    fs::resize_file(path, headerBytes + 20 * 4);
+    std::int64_t got = 0;
+    while ((got = reader->Read(samples.data(), 4096)) > 0) {
+    }
+    EXPECT_EQ(got, -1);
+    EXPECT_NE(reader->Error().find("the file was cut short while it was read"), std::string::npos) << reader->Error();
+    EXPECT_NE(reader->Error().find("of its 100000 frames"), std::string::npos) << reader->Error();
 }
 
 TEST_F(WavFile, SkipsAChunkLargerThanTwoGibibytes)

@@ -23,6 +23,7 @@ public:
     std::map<std::string, std::string> files;   // path -> contents
     std::set<std::string> folders = {"C:", "D:\\Downloads\\Corvane"};
     std::set<std::string> readOnlyFiles;
+    std::set<std::string> readOnlyFolders;      // folders no file can be created in
     bool foldersCreatable = true;
     bool toolStarts = true;
     std::uint32_t toolExitCode = 0;
@@ -69,6 +70,15 @@ public:
         return length;
     }
 
+    bool CanRead(const char* path, std::string& why) override
+    {
+        calls.push_back(std::string("CanRead ") + path);
+        if (files.count(path))
+            return true;
+        why = "The system cannot find the file specified";
+        return false;
+    }
+
     // In the order CopyFileA checks: the source, the destination's folder, an existing
     // destination, a read-only one.
     CopyOutcome Copy(const char* source, const char* destination, bool failIfExists, std::string& why) override
@@ -87,6 +97,10 @@ public:
         }
         if (failIfExists && files.count(to))
             return CopyOutcome::DestinationExists;
+        if (readOnlyFolders.count(to.substr(0, to.rfind('\\'))) && !files.count(to)) {
+            why = "Access is denied";
+            return CopyOutcome::Failed;
+        }
         if (readOnlyFiles.count(to)) {
             why = "Access is denied";
             return CopyOutcome::Failed;
@@ -120,6 +134,7 @@ const std::string AskLocation =
     "(See ReadMe.txt for Alternate Install Method) style=0x21 lang=9";
 const std::string CreateInstallFolder = "CreateFolder C:\\Halvex Audio";
 const std::string ReadCurrentFolder = "CurrentFolder";
+const std::string CheckSource = "CanRead D:\\Downloads\\Corvane\\Brivo.dll";
 const std::string FirstCopy =
     "Copy D:\\Downloads\\Corvane\\Brivo.dll -> C:\\Halvex Audio\\Brivo.dll fail-if-exists";
 const std::string AskOverwrite =
@@ -156,8 +171,8 @@ TEST(InstallerTest, OnAFreshMachineCopiesTheLibraryRegistersItAndReportsCompleti
 
     RunInstaller(system);
 
-    const std::vector<std::string> expected = {DeleteExclusion,   AskLocation, CreateInstallFolder,
-                                               ReadCurrentFolder, FirstCopy,   SecondCopy,
+    const std::vector<std::string> expected = {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource,
+                                               CreateInstallFolder, FirstCopy, SecondCopy,
                                                StartRegistration, TellComplete, ExitZero};
     EXPECT_EQ(expected, system.calls);
     EXPECT_EQ("new library", system.files[InstalledFile]);
@@ -173,10 +188,10 @@ TEST(InstallerTest, OverwritesAnInstalledLibraryOnlyWhenTheUserSaysOk)
     };
     const Case cases[] = {
         {"ok", SetupUi::AnswerOk, "new library",
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite,
           SecondCopy, StartRegistration, TellComplete, ExitZero}},
         {"cancel", SetupUi::AnswerCancel, "old library",
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite,
           ExitZero}},
     };
     for (const Case& c : cases) {
@@ -198,7 +213,8 @@ TEST(InstallerTest, OverwritesAnInstalledLibraryOnlyWhenTheUserSaysOk)
 // step with a message saying which step failed and why, and exit code 1.
 TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
 {
-    const std::string copyFailed = "Setup Could Not Copy The Library 'D:\\Downloads\\Corvane\\Brivo.dll': ";
+    // A failed copy names where the library was to go: the source was read just before.
+    const std::string copyFailed = "Setup Could Not Copy The Library To 'C:\\Halvex Audio\\Brivo.dll': ";
     struct Row {
         const char* situation;
         void (*arrange)(FakeSetupSystem&);
@@ -211,13 +227,22 @@ TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
         {"no message box could be shown: taken as a refusal",
          [](FakeSetupSystem& s) { s.answers = {0}; },
          {DeleteExclusion, AskLocation, ExitZero}},
-        {"the source is missing: told so, not asked to overwrite",
+        {"the source is missing: told so before any folder is created",
          [](FakeSetupSystem& s) { s.files.erase(SourceFile); },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy,
-          Told(copyFailed + "The system cannot find the file specified"), ExitOne}},
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource,
+          Told("Setup Could Not Read The Library To Install 'D:\\Downloads\\Corvane\\Brivo.dll': The system cannot "
+               "find the file specified"),
+          ExitOne}},
+        {"the install folder exists but nothing can be created in it: named as the destination",
+         [](FakeSetupSystem& s) {
+             s.folders.insert("C:\\Halvex Audio");
+             s.readOnlyFolders.insert("C:\\Halvex Audio");
+         },
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy,
+          Told(copyFailed + "Access is denied"), ExitOne}},
         {"the install folder cannot be created",
          [](FakeSetupSystem& s) { s.foldersCreatable = false; },
-         {DeleteExclusion, AskLocation, CreateInstallFolder,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder,
           Told("Setup Could Not Create The Install Folder 'C:\\Halvex Audio': Access is denied"), ExitOne}},
         {"the installed library is read-only: the overwrite fails after OK",
          [](FakeSetupSystem& s) {
@@ -225,24 +250,24 @@ TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
              s.files[InstalledFile] = "old library";
              s.readOnlyFiles.insert(InstalledFile);
          },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, AskOverwrite, SecondCopy,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite, SecondCopy,
           Told(copyFailed + "Access is denied"), ExitOne}},
         {"the registration tool cannot be started",
          [](FakeSetupSystem& s) { s.toolStarts = false; },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, SecondCopy,
           StartRegistration,
           Told("Setup Could Not Start The Registration Tool 'C:\\Windows\\system32\\regsvr32.exe': The system "
                "cannot find the file specified"),
           ExitOne}},
         {"the registration fails",
          [](FakeSetupSystem& s) { s.toolExitCode = 5; },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, SecondCopy,
           StartRegistration,
           Told("The Registration Tool Could Not Register The Library 'C:\\Halvex Audio\\Brivo.dll': Exit Code 5"),
           ExitOne}},
         {"the registration tool crashes",
          [](FakeSetupSystem& s) { s.toolExitCode = 0xC0000005u; },
-         {DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, SecondCopy,
           StartRegistration,
           Told("The Registration Tool Could Not Register The Library 'C:\\Halvex Audio\\Brivo.dll': Exit Code "
                "0xC0000005"),
@@ -268,7 +293,7 @@ TEST(InstallerTest, ReportsAFailureWhenTheRegistrationToolCannotBeFound)
     RunInstaller(system, "");
 
     const std::vector<std::string> expected = {
-        DeleteExclusion, AskLocation, CreateInstallFolder, ReadCurrentFolder, FirstCopy, SecondCopy,
+        DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, SecondCopy,
         Told("Setup Could Not Find The Registration Tool 'regsvr32.exe'"), ExitOne};
     EXPECT_EQ(expected, system.calls);
 }
@@ -335,16 +360,17 @@ TEST(InstallerTest, RefusesACurrentDirectoryWhoseSourcePathWouldNotFitItsBuffer)
 
         RunInstaller(system);
 
-        const std::vector<std::string> start = {DeleteExclusion, AskLocation, CreateInstallFolder,
-                                                ReadCurrentFolder};
+        // Refused before the install folder is created: nothing is left behind.
+        const std::vector<std::string> start = {DeleteExclusion, AskLocation, ReadCurrentFolder};
         ASSERT_GE(system.calls.size(), start.size() + 1);
-        EXPECT_EQ(start, std::vector<std::string>(system.calls.begin(), system.calls.begin() + 4));
+        EXPECT_EQ(start, std::vector<std::string>(system.calls.begin(), system.calls.begin() + 3));
         if (c.installs) {
             EXPECT_EQ("new library", system.files[InstalledFile]);
         } else {
             const std::vector<std::string> rest = {c.refusal, ExitOne};
-            EXPECT_EQ(rest, std::vector<std::string>(system.calls.begin() + 4, system.calls.end()));
+            EXPECT_EQ(rest, std::vector<std::string>(system.calls.begin() + 3, system.calls.end()));
             EXPECT_EQ(0u, system.files.count(InstalledFile));
+            EXPECT_EQ(0u, system.folders.count("C:\\Halvex Audio"));
         }
         EXPECT_EQ(c.installs ? ExitZero : ExitOne, system.calls.back());
     }

@@ -169,6 +169,27 @@ TEST_F(PosixSetupSystemTest, FailsToCopyWhatCannotBeReadOrWritten)
     EXPECT_EQ(2u, FolderEntries(folder).size());
 }
 
+TEST_F(PosixSetupSystemTest, TellsWhetherTheLibraryToInstallCanBeRead)
+{
+    WriteFile(folder + "/libBrivo.so", "new library");
+    mkdir((folder + "/sub").c_str(), 0755);
+    const struct {
+        std::string path;
+        bool readable;
+        const char* why;
+    } cases[] = {
+        {folder + "/libBrivo.so", true, ""},
+        {folder + "/missing.so", false, "No such file or directory"},
+        {folder + "/sub", false, "Not A File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string why;
+        EXPECT_EQ(c.readable, system.CanRead(c.path.c_str(), why));
+        EXPECT_EQ(c.why, why);
+    }
+}
+
 TEST_F(PosixSetupSystemTest, CreatesTheInstallFolderWithItsMissingParentsButNotOverAFile)
 {
     const std::string install = folder + "/share/Halvex Audio";

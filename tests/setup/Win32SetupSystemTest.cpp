@@ -110,6 +110,25 @@ TEST_F(Win32SetupSystemTest, TellsWhyACopyFailedInsteadOfTakingItForAnInstalledL
     }
 }
 
+TEST_F(Win32SetupSystemTest, TellsWhetherTheLibraryToInstallCanBeRead)
+{
+    WriteFile(folder + "\\Brivo.dll", "new library");
+    const struct {
+        std::string path;
+        bool readable;
+    } cases[] = {
+        {folder + "\\Brivo.dll", true},
+        {folder + "\\missing.dll", false},
+        {folder, false},  // a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string why;
+        EXPECT_EQ(c.readable, system.CanRead(c.path.c_str(), why));
+        EXPECT_EQ(c.readable, why.empty()) << why;
+    }
+}
+
 TEST_F(Win32SetupSystemTest, CreatesAFolderAcceptsOneThatExistsAndRefusesAFileInTheWay)
 {
     const std::string install = folder + "\\install";

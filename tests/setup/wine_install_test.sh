@@ -3,9 +3,9 @@
 # display, answering its message boxes with key presses, and checks that the library was
 # copied into "C:\Halvex Audio" and registered by the system's registration tool. A second
 # run answers Cancel to the overwrite question and checks that the installed library is
-# left alone. Two more runs fail on purpose (a library the registration tool refuses, a
-# file where the install folder goes) and must say so in a message box and end with exit
-# code 1.
+# left alone. Three more runs fail on purpose (a library the registration tool refuses, a
+# file where the install folder goes, no library beside the installer) and must say so in a
+# message box and end with exit code 1; the last must create no install folder.
 #
 #   wine_install_test.sh <BrivoSetup.exe> <Brivo.dll> <wine-emulator.sh>
 #
@@ -135,4 +135,14 @@ answer "$caption" Return
 finish_setup 1
 [[ -f $install_folder ]] || fail "the file in the way was touched"
 echo "install folder taken by a file: reported, exit code 1"
+
+# No library beside the installer: said after the location question, before anything is
+# created, so no empty install folder is left behind.
+rm -f "$install_folder" "$work/dist/Brivo.dll"
+run_setup
+answer "$caption" Return
+answer "$caption" Return
+finish_setup 1
+[[ ! -e $install_folder ]] || fail "an install folder was left behind although there was no library to install"
+echo "no library beside the installer: reported, exit code 1, nothing created"
 echo "1 passed, 0 failed"
