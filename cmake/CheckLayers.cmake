@@ -3,13 +3,17 @@
 # Fails when a product folder includes a header of a folder that is not below it.
 # Each line of the table is a folder and the folders it may include besides itself;
 # a folder is listed after everything it may use.
+#
+# Why the less obvious edges exist:
+#   panel -> effect: the panel names the parameters its controls drive by the
+#     parameter table's indices (effect/ParamTable.h), not by numbers of its own.
 cmake_policy(SET CMP0057 NEW)
 set(layers
   "base: platform"
   "effect: platform"
   "resources: platform"
   "automation: platform base effect"
-  "panel: platform base resources"
+  "panel: platform base effect resources"
   "plugin: platform base effect automation panel resources"
   "setup: platform resources"
   "host: platform base effect automation resources"

@@ -1,6 +1,8 @@
 // The panel's placement and binding tables.
 #include "panel/PanelLayout.h"
 
+#include "effect/ParamTable.h"
+
 const std::array<ControlPlacement, 10> controlPlacements = {{
     {IDC_SKIN, 0, 0, skinWidth, skinHeight, true},
     {IDC_LEFT_GAIN, 27, 28, 25, 101, false},
@@ -14,18 +16,18 @@ const std::array<ControlPlacement, 10> controlPlacements = {{
     {IDC_WEB_SITE, 30, 208, 67, 24, false},
 }};
 
-// Parameter indices: 0 Enabled, 1 GainR, 2 GainL, 3 PanR, 4 PanL, 5 XGain, 6 XPan.
+// A slider's maximum is its parameter's largest display value.
 const std::array<SliderBinding, 4> sliderBindings = {{
-    {IDC_LEFT_GAIN, 2, 1, 5, false, 20, false},
-    {IDC_RIGHT_GAIN, 1, 2, 5, false, 20, false},
-    {IDC_LEFT_PAN, 4, 3, 6, true, 50, true},
-    {IDC_RIGHT_PAN, 3, 4, 6, true, 50, true},
+    {IDC_LEFT_GAIN, paramGainL, paramGainR, paramXGain, false, 20, false},
+    {IDC_RIGHT_GAIN, paramGainR, paramGainL, paramXGain, false, 20, false},
+    {IDC_LEFT_PAN, paramPanL, paramPanR, paramXPan, true, 50, true},
+    {IDC_RIGHT_PAN, paramPanR, paramPanL, paramXPan, true, 50, true},
 }};
 
 const std::array<SwitchBinding, 3> switchBindings = {{
-    {IDC_BYPASS, 0},
-    {IDC_GAIN_LINK, 5},
-    {IDC_PAN_LINK, 6},
+    {IDC_BYPASS, paramBypass},
+    {IDC_GAIN_LINK, paramXGain},
+    {IDC_PAN_LINK, paramXPan},
 }};
 
 const SliderBinding* FindSlider(int controlId)
@@ -42,7 +44,10 @@ const SwitchBinding* FindSwitch(int controlId)
     return nullptr;
 }
 
-const char webSiteAddress[] = "https://www.halvex-audio.example/corvane";
+#ifndef BRIVO_WEB_ADDRESS
+#error "BRIVO_WEB_ADDRESS must name the product's web address (the build passes it)"
+#endif
+const char webSiteAddress[] = BRIVO_WEB_ADDRESS;
 const char aboutCaption[] = "About Corvane";
 const char aboutText[] =
     "    Corvane    \n"

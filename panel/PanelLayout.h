@@ -26,7 +26,8 @@ struct ControlPlacement {
 // In placement order, skin first.
 extern const std::array<ControlPlacement, 10> controlPlacements;
 
-// A slider, the parameter it drives and the partner that its link switch couples to it.
+// A slider, the parameter it drives and the partner that its link switch couples to
+// it; parameters are indices of the parameter table (ParamIndex).
 struct SliderBinding {
     int controlId;
     DWORD parameter;
@@ -57,9 +58,9 @@ const SwitchBinding* FindSwitch(int controlId);
 constexpr UINT refreshTimerId = 0;
 constexpr UINT refreshPeriodMs = 25;
 
-// A fixed address, never taken from outside input, opened in a normally shown
-// browser window (SW_SHOWNORMAL): a hidden one would leave the click without a
-// visible effect.
+// The product's web address (fixed by the build, never taken from outside input),
+// opened in a normally shown browser window (SW_SHOWNORMAL): a hidden one would
+// leave the click without a visible effect.
 extern const char webSiteAddress[];
 constexpr int webSiteShowCommand = 1;
 extern const char aboutCaption[];

@@ -2,6 +2,8 @@
 // two controls overlap, and every control the behaviour drives has a place.
 #include "panel/PanelLayout.h"
 
+#include "effect/ParamTable.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -80,6 +82,21 @@ TEST(PanelLayoutTest, LinkedSlidersArePartnersOfEachOther)
         EXPECT_EQ(partner->linkParameter, slider.linkParameter);
         EXPECT_EQ(partner->maximum, slider.maximum);
     }
+}
+
+// The positions of a slider are its parameter's display values, so its range is the
+// parameter's; a switch and a link drive switch parameters.
+TEST(PanelLayoutTest, ControlsMatchTheParametersTheyDrive)
+{
+    for (const SliderBinding& slider : sliderBindings) {
+        const MP_PARAMINFO& info = ParamTableRow(slider.parameter).info;
+        EXPECT_EQ(info.mpType, MPT_FLOAT) << slider.controlId;
+        EXPECT_EQ(info.mpdMinValue, 0.0f) << slider.controlId;
+        EXPECT_EQ(info.mpdMaxValue, static_cast<float>(slider.maximum)) << slider.controlId;
+        EXPECT_EQ(ParamTableRow(slider.linkParameter).info.mpType, MPT_BOOL) << slider.controlId;
+    }
+    for (const SwitchBinding& button : switchBindings)
+        EXPECT_EQ(ParamTableRow(button.parameter).info.mpType, MPT_BOOL) << button.controlId;
 }
 
 } // namespace
