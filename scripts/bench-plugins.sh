@@ -16,10 +16,11 @@
 set -euo pipefail
 
 build=$(cd "${1:?usage: bench-plugins.sh BUILD_DIR}" && pwd)  # lilv takes only absolute paths in LV2_PATH
-uri=https://www.halvex-audio.example/corvane
 amp_uri=http://lv2plug.in/plugins/eg-amp
 [[ -f $build/lib/lv2/corvane.lv2/corvane.so && -f $build/lib/ladspa/corvane.so ]] ||
     { echo "bench-plugins: no plug-ins under $build/lib" >&2; exit 2; }
+# The plug-in's URI as the bundle's manifest names it.
+uri=$(sed -n 's/^<\([^>]*\)>$/\1/p' "$build/lib/lv2/corvane.lv2/manifest.ttl")
 for tool in lv2bench sox python3; do
     command -v "$tool" >/dev/null || { echo "bench-plugins: $tool is not installed" >&2; exit 2; }
 done

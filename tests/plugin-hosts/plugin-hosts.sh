@@ -11,8 +11,9 @@
 set -uo pipefail
 
 check=$1 build=$2 host=$3 library=$4 same=$5 work=$6
-uri=https://www.halvex-audio.example/corvane
 lv2_dir=$build/lib/lv2
+# The plug-in's URI as the bundle's manifest names it (the build writes it from its one definition).
+uri=$(sed -n 's/^<\([^>]*\)>$/\1/p' "$lv2_dir/corvane.lv2/manifest.ttl" 2>/dev/null)
 ladspa_dir=$build/lib/ladspa
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -248,10 +249,11 @@ gstreamer_render() {
     [[ $bad -eq 0 ]] || fail "$bad renders differ from the expected ones"
 }
 
-# GStreamer names the LV2 element after the plug-in's URI, the LADSPA one after the
-# file and the label.
+# GStreamer names the LV2 element after the plug-in's URI (without its scheme, each
+# character but letters and digits as '-'), the LADSPA one after the file and the label.
 check_gstreamer_lv2() {
-    gstreamer_render www-halvex-audio-example-corvane
+    local element=${uri#*://}
+    gstreamer_render "${element//[^a-zA-Z0-9]/-}"
 }
 
 check_gstreamer_ladspa() {
