@@ -1,5 +1,5 @@
 // Cost of Receive of a 10 ms stereo float sample through a connected filter:
-// without automation, with linear envelopes on all seven parameters holding 10,
+// without automation, with linear envelopes on every parameter holding 10,
 // 1,000 and 100,000 stored segments each, and with one parameter automated.
 #include "automation/ParamAutomation.h"
 #include "effect/ParamTable.h"
@@ -27,13 +27,14 @@ struct Travel {
 const Travel travels[] = {{paramBypass, 0.0f, 0.25f}, {paramGainR, 9.0f, 11.0f}, {paramGainL, 11.0f, 9.0f},
                           {paramPanR, 35.0f, 45.0f},   {paramPanL, 5.0f, 15.0f},  {paramXGain, 0.0f, 1.0f},
                           {paramXPan, 1.0f, 0.0f}};
+static_assert(sizeof(travels) / sizeof(travels[0]) == paramCount, "a travel for every parameter");
 
 // `count` contiguous linear segments of 100 ms on the first `parameters` of the
-// seven parameters (PanL alone when it is 1).
+// parameters (PanL alone when it is 1).
 void AddEnvelopes(ParamAutomation* automation, int count, int parameters)
 {
     for (int p = 0; p < parameters; ++p) {
-        const Travel& travel = parameters == 1 ? travels[4] : travels[p];
+        const Travel& travel = parameters == 1 ? travels[paramPanL] : travels[p];
         std::vector<MP_ENVELOPE_SEGMENT> segments;
         segments.reserve(static_cast<std::size_t>(count));
         for (int j = 0; j < count; ++j) {
@@ -51,7 +52,7 @@ void AddEnvelopes(ParamAutomation* automation, int count, int parameters)
 // envelope length is measured over the same nine segments' worth of curves. Each
 // sample carries its time stamps; the ones after a jump back are marked as a
 // discontinuity, as a host marks a seek.
-void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters = 7)
+void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters = paramCount)
 {
     if (FAILED(CoInitialize(nullptr))) return state.SkipWithError("CoInitialize failed");
     {
@@ -103,7 +104,7 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters
 
 void BM_ReceiveNoAutomation(benchmark::State& state) { RunReceive(state, 0); }
 void BM_ReceiveSegments(benchmark::State& state) { RunReceive(state, static_cast<int>(state.range(0))); }
-// The usual session: one parameter automated, the other six resting.
+// The usual session: one parameter automated, the others resting.
 void BM_ReceiveOneParameter(benchmark::State& state) { RunReceive(state, 10, 1); }
 
 BENCHMARK(BM_ReceiveNoAutomation);
