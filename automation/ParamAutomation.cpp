@@ -69,22 +69,28 @@ bool ValuesFinite(const MP_ENVELOPE_SEGMENT* segments, DWORD count)
 
 } // namespace
 
-HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner)
+HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner, const ParamTable& table)
 {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (owner == nullptr) return E_POINTER;
-    ParamAutomation* automation = new (std::nothrow) ParamAutomation(owner);
+    ParamAutomation* automation = new (std::nothrow) ParamAutomation(owner, table);
     if (automation == nullptr) return E_OUTOFMEMORY;
+    if (automation->envelopes == nullptr) {
+        delete automation;
+        return E_OUTOFMEMORY;
+    }
     automation->AddRef();
     *out = automation;
     return S_OK;
 }
 
-ParamAutomation::ParamAutomation(IUnknown* owner) : owner(owner)
+ParamAutomation::ParamAutomation(IUnknown* owner, const ParamTable& table)
+    : table(table), owner(owner), envelopes(new (std::nothrow) ParamEnvelope[table.Slots()])
 {
     InitializeCriticalSection(&callbackLock);
-    for (DWORD i = 0; i < paramSlotCount; ++i) envelopes[i].Configure(ParamTableRow(i));
+    if (envelopes != nullptr)
+        for (DWORD i = 0; i < table.Slots(); ++i) envelopes[i].Configure(table.Row(i));
 }
 
 ParamAutomation::~ParamAutomation()
@@ -97,7 +103,7 @@ ParamAutomation::~ParamAutomation()
 template <typename Apply> HRESULT ParamAutomation::ForEachNamed(DWORD index, Apply apply)
 {
     if (index != allParams) return apply(envelopes[index]);
-    for (DWORD i = 0; i < paramCount; ++i) {
+    for (DWORD i = 0; i < table.Described(); ++i) {
         const HRESULT hr = apply(envelopes[i]);
         if (FAILED(hr)) return hr;
     }
@@ -137,22 +143,22 @@ ULONG STDMETHODCALLTYPE ParamAutomation::Release()
 
 HRESULT STDMETHODCALLTYPE ParamAutomation::GetParam(DWORD dwParamIndex, MP_DATA* pValue)
 {
-    if (dwParamIndex >= paramSlotCount) return E_INVALIDARG;
+    if (dwParamIndex >= table.Slots()) return E_INVALIDARG;
     if (pValue == nullptr) return E_POINTER;
     return envelopes[dwParamIndex].GetValue(pValue);
 }
 
 HRESULT STDMETHODCALLTYPE ParamAutomation::SetParam(DWORD dwParamIndex, MP_DATA value)
 {
-    if (dwParamIndex >= paramSlotCount) return E_INVALIDARG;
-    if (dwParamIndex < paramCount && !std::isfinite(value)) return E_INVALIDARG;
+    if (dwParamIndex >= table.Slots()) return E_INVALIDARG;
+    if (dwParamIndex < table.Described() && !std::isfinite(value)) return E_INVALIDARG;
     return envelopes[dwParamIndex].SetValue(value);
 }
 
 HRESULT STDMETHODCALLTYPE ParamAutomation::AddEnvelope(DWORD dwParamIndex, DWORD cSegments,
                                                        MP_ENVELOPE_SEGMENT* pEnvelopeSegments)
 {
-    if (dwParamIndex >= paramCount && dwParamIndex != allParams) return E_INVALIDARG;
+    if (dwParamIndex >= table.Described() && dwParamIndex != allParams) return E_INVALIDARG;
     if (cSegments == 0) return S_OK;
     if (!SegmentsReadable(pEnvelopeSegments, cSegments)) return E_POINTER;
     if (!ValuesFinite(pEnvelopeSegments, cSegments)) return E_INVALIDARG;
@@ -169,7 +175,7 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::AddEnvelope(DWORD dwParamIndex, DWORD
 HRESULT STDMETHODCALLTYPE ParamAutomation::FlushEnvelope(DWORD dwParamIndex, REFERENCE_TIME refTimeStart,
                                                          REFERENCE_TIME refTimeEnd)
 {
-    if (dwParamIndex >= paramCount && dwParamIndex != allParams) return E_INVALIDARG;
+    if (dwParamIndex >= table.Described() && dwParamIndex != allParams) return E_INVALIDARG;
     if (refTimeStart > refTimeEnd) return E_INVALIDARG;
     return ForEachNamed(dwParamIndex, [&](ParamEnvelope& envelope) {
         return envelope.Flush(refTimeStart, refTimeEnd);
@@ -187,15 +193,15 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::SetTimeFormat(GUID guidTimeFormat, MP
 HRESULT STDMETHODCALLTYPE ParamAutomation::GetParamCount(DWORD* pdwParams)
 {
     if (pdwParams == nullptr) return E_POINTER;
-    *pdwParams = paramCount;
+    *pdwParams = table.Described();
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE ParamAutomation::GetParamInfo(DWORD dwParamIndex, MP_PARAMINFO* pInfo)
 {
-    if (dwParamIndex >= paramCount) return E_INVALIDARG;
+    if (dwParamIndex >= table.Described()) return E_INVALIDARG;
     if (pInfo == nullptr) return E_POINTER;
-    *pInfo = ParamTableRow(dwParamIndex).info;
+    *pInfo = table.Row(dwParamIndex).info;
     return S_OK;
 }
 
@@ -203,11 +209,11 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::GetParamInfo(DWORD dwParamIndex, MP_P
 // NUL, then one more NUL that ends the list: "GainR\0%\0\0".
 HRESULT STDMETHODCALLTYPE ParamAutomation::GetParamText(DWORD dwParamIndex, WCHAR** ppwchText)
 {
-    if (dwParamIndex >= paramCount) return E_INVALIDARG;
+    if (dwParamIndex >= table.Described()) return E_INVALIDARG;
     if (ppwchText == nullptr) return E_POINTER;
     *ppwchText = nullptr;
 
-    const ParamDescriptor& row = ParamTableRow(dwParamIndex);
+    const ParamDescriptor& row = table.Row(dwParamIndex);
     const std::size_t capacity = sizeof(row.info.szLabel) / sizeof(WCHAR);
     const std::size_t labelLength = BoundedLength(row.info.szLabel, capacity);
     const std::size_t unitLength = BoundedLength(row.info.szUnitText, capacity);
@@ -283,7 +289,7 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::OnCaptureBegin(DWORD* indices, DWORD 
 {
     if (count != 0 && indices == nullptr) return E_POINTER;
     for (DWORD i = 0; i < count; ++i)
-        if (indices[i] < paramSlotCount) envelopes[indices[i]].StartCapture();
+        if (indices[i] < table.Slots()) envelopes[indices[i]].StartCapture();
     IParamUiCallback* host = HostCallback();
     if (host == nullptr) return S_OK;
     const HRESULT hr = host->OnCaptureBegin(indices, count);
@@ -310,7 +316,7 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::OnCaptureEnd(DWORD* indices, DWORD co
 {
     if (count != 0 && indices == nullptr) return E_POINTER;
     for (DWORD i = 0; i < count; ++i)
-        if (indices[i] < paramSlotCount) envelopes[indices[i]].StopCapture();
+        if (indices[i] < table.Slots()) envelopes[indices[i]].StopCapture();
     IParamUiCallback* host = HostCallback();
     if (host == nullptr) return S_OK;
     const HRESULT hr = host->OnCaptureEnd(indices, count);
@@ -341,7 +347,7 @@ HRESULT ParamAutomation::CollectChangePoints(LONGLONG start, LONGLONG end, std::
     // Each envelope is read once, under its own lock, for its boundaries in the span.
     const std::size_t given = points.size();
     bool automated = false;
-    for (DWORD i = 0; i < paramCount; ++i) {
+    for (DWORD i = 0; i < table.Described(); ++i) {
         bool holdsSegments = false;
         const HRESULT hr = envelopes[i].AppendBoundaries(h, start, end, points, holdsSegments);
         if (FAILED(hr)) {
@@ -371,7 +377,7 @@ HRESULT ParamAutomation::UpdateAtSample(LONGLONG position)
 {
     const LONG rate = sampleRate.load();
     const REFERENCE_TIME t = SampleGrid(rate).TimeAt(position);
-    for (DWORD i = 0; i < paramCount; ++i) {
+    for (DWORD i = 0; i < table.Described(); ++i) {
         const HRESULT hr = envelopes[i].UpdateAt(t, rate);
         if (FAILED(hr)) return hr;
     }
@@ -380,5 +386,5 @@ HRESULT ParamAutomation::UpdateAtSample(LONGLONG position)
 
 ParamEnvelope* ParamAutomation::Envelope(DWORD index)
 {
-    return index < paramSlotCount ? &envelopes[index] : nullptr;
+    return index < table.Slots() ? &envelopes[index] : nullptr;
 }

@@ -9,10 +9,14 @@
 #include "platform/sync.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
-// One per filter. The filter presents its four interfaces as its own: every
-// QueryInterface goes to the owner, while AddRef and Release count this object.
+// One per filter, over a parameter table (the product's, unless a test gives
+// another): one envelope per row of the table, and the table's described
+// parameters are the ones the host sees. The filter presents its four interfaces
+// as its own: every QueryInterface goes to the owner, while AddRef and Release
+// count this object.
 // The owner holds the first reference and is not counted for it; while any further
 // reference exists the object holds one on the owner, so that the owner outlives
 // every interface it handed out. It has no lock for the parameters: each envelope
@@ -35,9 +39,10 @@ public:
 
     // IMediaParams: values in display units, envelopes in reference time. Any host
     // thread, also while streaming. A value that is not a finite number (NaN or an
-    // infinity) for one of the seven parameters is refused with E_INVALIDARG, by
-    // SetParam and in any segment given to AddEnvelope, and nothing changes; the
-    // spare slot 7, which always reads as NaN, takes any value.
+    // infinity) for one of the table's described parameters is refused with
+    // E_INVALIDARG, by SetParam and in any segment given to AddEnvelope, and nothing
+    // changes; a spare slot (the product's slot 7), which always reads as NaN, takes
+    // any value. Envelopes are only for the described parameters.
     HRESULT STDMETHODCALLTYPE GetParam(DWORD dwParamIndex, MP_DATA* pValue) override;
     HRESULT STDMETHODCALLTYPE SetParam(DWORD dwParamIndex, MP_DATA value) override;
     HRESULT STDMETHODCALLTYPE AddEnvelope(DWORD dwParamIndex, DWORD cSegments,
@@ -48,7 +53,7 @@ public:
 
     virtual ~ParamAutomation();
 
-    // IMediaParamInfo: the seven parameters of the table. Any host thread.
+    // IMediaParamInfo: the described parameters of the table. Any host thread.
     HRESULT STDMETHODCALLTYPE GetParamCount(DWORD* pdwParams) override;
     HRESULT STDMETHODCALLTYPE GetParamInfo(DWORD dwParamIndex, MP_PARAMINFO* pInfo) override;
     HRESULT STDMETHODCALLTYPE GetParamText(DWORD dwParamIndex, WCHAR** ppwchText) override;
@@ -77,36 +82,41 @@ public:
     // E_OUTOFMEMORY when the list cannot grow.
     HRESULT CollectChangePoints(LONGLONG start, LONGLONG end, std::vector<LONGLONG>& points);
 
-    // Evaluates the seven parameter envelopes at a frame position. Streaming thread.
+    // Evaluates the envelopes of the table's described parameters at a frame
+    // position. Streaming thread.
     HRESULT UpdateAtSample(LONGLONG position);
 
-    // The envelope of a parameter slot (0 to 7), or null past the table. The
-    // processor reads CurrentValue and GetSlopes through it.
+    // The envelope of a row of the table (a parameter or a spare slot), or null
+    // past the table. The processor reads CurrentValue and GetSlopes through it.
     ParamEnvelope* Envelope(DWORD index);
 
 private:
-    friend HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner);
+    friend HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner, const ParamTable& table);
 
-    explicit ParamAutomation(IUnknown* owner);
+    // Leaves `envelopes` null when they cannot be allocated.
+    ParamAutomation(IUnknown* owner, const ParamTable& table);
     ParamAutomation(const ParamAutomation&) = delete;
     ParamAutomation& operator=(const ParamAutomation&) = delete;
 
     // The host callback with a reference of the caller's own, or null.
     IParamUiCallback* HostCallback();
-    // Runs `apply` for every envelope that `index` names: one parameter, or all
-    // seven for 0xFFFFFFFF; stops at the first failure.
+    // Runs `apply` for every envelope that `index` names: one parameter, or every
+    // described parameter for 0xFFFFFFFF; stops at the first failure.
     template <typename Apply> HRESULT ForEachNamed(DWORD index, Apply apply);
     // Samples per reference-time unit at the current rate.
     double SamplesPerUnit() const;
 
+    const ParamTable& table;
     IUnknown* owner;  // the filter; counted only while references beyond its own exist
     IParamUiCallback* hostCallback = nullptr;  // counted; guarded by callbackLock
     CRITICAL_SECTION callbackLock;
     LONG referenceCount = 0;
-    ParamEnvelope envelopes[paramSlotCount];
+    std::unique_ptr<ParamEnvelope[]> envelopes;  // one per row of the table
     std::atomic<LONG> sampleRate{44100};  // set under the filter lock, read by host threads too
 };
 
-// Creates the automation object for `owner` with one reference, which the caller
-// keeps: E_POINTER for a null out or owner, E_OUTOFMEMORY when allocation fails.
-HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner);
+// Creates the automation object for `owner` over `table` (which must outlive it) with
+// one reference, which the caller keeps: E_POINTER for a null out or owner,
+// E_OUTOFMEMORY when allocation fails.
+HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner,
+                              const ParamTable& table = ParamTable::Product());

@@ -1,7 +1,9 @@
-// Conversions between display values and internal values of a parameter.
+// Conversions between display values and internal values of a parameter, and its
+// texts as ASCII.
 #include "effect/ParamDescriptor.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -47,4 +49,17 @@ float InternalToDisplay(const ParamDescriptor& descriptor, float internal)
     if (info.mpType == MPT_BOOL) return internal;
     return Narrow(
         MapLinear(internal, descriptor.internalMin, descriptor.internalMax, info.mpdMinValue, info.mpdMaxValue));
+}
+
+std::string AsciiText(const WCHAR* text, std::size_t capacity)
+{
+    std::string ascii;
+    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i)
+        ascii += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    return ascii;
+}
+
+std::string AsciiLabel(const ParamDescriptor& descriptor)
+{
+    return AsciiText(descriptor.info.szLabel, std::size(descriptor.info.szLabel));
 }

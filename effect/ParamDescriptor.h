@@ -3,13 +3,24 @@
 
 #include "platform/medparam.h"
 
+#include <cstddef>
+#include <string>
+
 // The host-facing description of a parameter (copied out unchanged as the first
-// 148 bytes) followed by the internal range the engine computes with.
+// 148 bytes) followed by the internal range the engine computes with and what the
+// other bindings need to know of it.
 struct ParamDescriptor {
     MP_PARAMINFO info;
     float internalMin;
     float internalMax;
     const WCHAR* enumText;  // comma-separated value names of an enumeration, or null
+    // What the parameter does, in a sentence, as a plug-in port presents it (the
+    // switch port says what its turned-over value means, see PluginPorts.h); null
+    // for a spare row.
+    const char* description;
+    // The mix reads the parameter's value and slopes; false for the panel's link
+    // switches, which change no sample, and for a spare row.
+    bool reachesMix;
 };
 
 static_assert(offsetof(ParamDescriptor, info) == 0, "the description leads the row");
@@ -24,3 +35,11 @@ float DisplayToInternal(const ParamDescriptor& descriptor, float display);
 // Maps an internal value back to a display value: switches unchanged, every other
 // type linearly, without rounding. Pure; callable from any thread.
 float InternalToDisplay(const ParamDescriptor& descriptor, float internal);
+
+// A NUL-terminated wide text of at most `capacity` characters as ASCII: every
+// character past ASCII shows as '?'. The product's texts are plain ASCII.
+std::string AsciiText(const WCHAR* text, std::size_t capacity);
+
+// The parameter's label (what hosts see through the automation interfaces) as ASCII:
+// the name of its port, control or command-line setting.
+std::string AsciiLabel(const ParamDescriptor& descriptor);

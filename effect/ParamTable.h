@@ -1,4 +1,5 @@
-// The constant table of the effect's parameters, shared by every automation object.
+// The constant table of the effect's parameters, shared by every automation object
+// and every binding.
 #pragma once
 
 #include "effect/ParamDescriptor.h"
@@ -21,6 +22,33 @@ enum ParamIndex : DWORD {
     paramSpare = 7,
 };
 
-// Row `index` of the table (0 to 7). An index past the table yields the all-zero
-// spare row, so that a wrong index can never read outside the table.
+// A parameter table as the bindings read it: its rows in index order, the first
+// `described` of them parameters that hosts are told about, then the spare rows,
+// which hold a value but are never described. The last row is a spare row and
+// answers for every index past the table. The bindings loop over a table rather
+// than over the product's indices, so that a row added to it reaches every one.
+class ParamTable {
+public:
+    constexpr ParamTable(const ParamDescriptor* rows, DWORD described, DWORD slots)
+        : rows(rows), described(described), slots(slots)
+    {
+    }
+
+    // The product's table: the seven parameters and the spare row.
+    static const ParamTable& Product();
+
+    DWORD Described() const { return described; }
+    DWORD Slots() const { return slots; }
+    // Row `index`; an index past the table yields the last (spare) row, so that a
+    // wrong index can never read outside the table.
+    const ParamDescriptor& Row(DWORD index) const { return rows[index < slots ? index : slots - 1]; }
+
+private:
+    const ParamDescriptor* rows;
+    DWORD described;
+    DWORD slots;
+};
+
+// Row `index` of the product's table (below paramSlotCount). An index past the
+// table yields the all-zero spare row.
 const ParamDescriptor& ParamTableRow(DWORD index);

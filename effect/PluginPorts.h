@@ -1,5 +1,6 @@
 // The port layout the Linux plug-in formats (LV2 and LADSPA) share: two audio
-// inputs, two audio outputs, then one control input per parameter in table order.
+// inputs, two audio outputs, then one control input per parameter in table order
+// (pluginPortCount ports for the product's table).
 // Hosts store presets and connections by these indices: they never change.
 #pragma once
 
@@ -39,10 +40,11 @@ inline float DisplayOfPortValue(std::uint32_t param, float portValue)
     return portValue >= 0.5f ? 0.0f : 1.0f;
 }
 
-// A control port's default: the parameter's neutral display value, as the port states it.
-inline float PortDefault(std::uint32_t param)
+// A control port's default: the neutral display value of parameter `param` of the
+// table, as the port states it.
+inline float PortDefault(const ParamTable& table, std::uint32_t param)
 {
-    const float neutral = ParamTableRow(param).info.mpdNeutralValue;
+    const float neutral = table.Row(param).info.mpdNeutralValue;
     if (!PortIsEnableSwitch(param)) return neutral;
     return neutral >= 0.5f ? 0.0f : 1.0f;
 }

@@ -1,23 +1,17 @@
 // Reads and searches the plug-in's parameter descriptions.
 #include "host/ParamCatalog.h"
 
+#include "effect/ParamDescriptor.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
-
-// The plug-in's texts are plain ASCII; anything else shows as '?'.
-std::string Narrow(const WCHAR* text, std::size_t capacity)
-{
-    std::string narrow;
-    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i)
-        narrow += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    return narrow;
-}
 
 bool SameText(const std::string& a, const std::string& b)
 {
@@ -59,8 +53,9 @@ HRESULT ParamCatalog::Read(IMediaParamInfo* info, ParamCatalog& catalog, std::st
         }
         ParamDescription param;
         param.index = index;
-        param.label = Narrow(raw.szLabel, 32);
-        param.unit = Narrow(raw.szUnitText, 32);
+        // The plug-in's texts are plain ASCII; anything else shows as '?'.
+        param.label = AsciiText(raw.szLabel, std::size(raw.szLabel));
+        param.unit = AsciiText(raw.szUnitText, std::size(raw.szUnitText));
         param.type = raw.mpType;
         param.minimum = raw.mpdMinValue;
         param.maximum = raw.mpdMaxValue;

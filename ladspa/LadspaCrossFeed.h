@@ -11,12 +11,8 @@
 // as each other); run allocates nothing and takes no lock.
 class LadspaCrossFeed {
 public:
-    // The plug-in's unique LADSPA ID: the low 24 bits of the first field of the
-    // DirectShow filter's class id {D279BAC6-...}. Hosts store it in their
-    // projects: it never changes.
-    static constexpr unsigned long uniqueId = 0x79BAC6;
-
-    // The descriptor the shared object hands out, built from the parameter table.
+    // The descriptor the shared object hands out, built from the product's
+    // parameter table (see LadspaDescriptor.h); null when memory runs out.
     static const LADSPA_Descriptor* Descriptor();
 
 private:

@@ -6,6 +6,7 @@
 #include "effect/PluginPorts.h"
 
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -18,40 +19,6 @@ const char prefixes[] =
     "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
-
-// What each parameter does, for hosts that show a port's description.
-const char* ParamComment(DWORD index)
-{
-    switch (index) {
-    case paramBypass:
-        return "Processing switch: from 0.5 up (1, the default) the cross-feed is applied; below 0.5 the "
-               "audio passes through unchanged.";
-    case paramGainR:
-        return "Gain of the right input: the factor is (2 - value/10) squared, 1 at 10, 4 at 0, silence at 20.";
-    case paramGainL:
-        return "Gain of the left input: the factor is (2 - value/10) squared, 1 at 10, 4 at 0, silence at 20.";
-    case paramPanR:
-        return "Place of the right input between the outputs: 0 sends it all left, 50 all right; "
-               "at 40 it sends 20 % to the left output.";
-    case paramPanL:
-        return "Place of the left input between the outputs: 0 keeps it all left, 50 sends it all "
-               "right; at 10 it sends 20 % to the right output.";
-    case paramXGain:
-        return "Link switch of the editor's two gain sliders; it does not change the audio.";
-    case paramXPan:
-        return "Link switch of the editor's two pan sliders; it does not change the audio.";
-    default:
-        return "";
-    }
-}
-
-std::string Narrow(const WCHAR* text, std::size_t capacity)
-{
-    std::string narrow;
-    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i)
-        narrow += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    return narrow;
-}
 
 // A port symbol: the label in lower case, with anything but letters, digits and
 // '_' turned into '_' and a leading digit preceded by '_' (LV2 symbols are C identifiers).
@@ -115,18 +82,19 @@ void StereoGroup(std::ostringstream& out, const std::string& group, bool input, 
         << "    lv2:name \"" << name << "\" .\n";
 }
 
-void ControlPort(std::ostringstream& out, DWORD param)
+void ControlPort(std::ostringstream& out, const ParamTable& table, DWORD param)
 {
-    const ParamDescriptor& row = ParamTableRow(param);
+    const ParamDescriptor& row = table.Row(param);
     const MP_PARAMINFO& p = row.info;
-    const std::string label = Narrow(p.szLabel, 32);
-    const std::string unit = Narrow(p.szUnitText, 32);
+    const std::string label = AsciiLabel(row);
+    const std::string unit = AsciiText(p.szUnitText, std::size(p.szUnitText));
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << (portFirstControl + param) << " ;\n"
         << "        lv2:symbol \"" << SymbolOf(label) << "\" ;\n"
-        << "        lv2:name \"" << label << "\" ;\n"
-        << "        rdfs:comment \"" << ParamComment(param) << "\" ;\n"
-        << "        lv2:default " << Number(PortDefault(param)) << " ;\n"
+        << "        lv2:name \"" << label << "\" ;\n";
+    // For hosts that show a port's description.
+    if (row.description != nullptr) out << "        rdfs:comment \"" << row.description << "\" ;\n";
+    out << "        lv2:default " << Number(PortDefault(table, param)) << " ;\n"
         << "        lv2:minimum " << Number(p.mpdMinValue) << " ;\n"
         << "        lv2:maximum " << Number(p.mpdMaxValue);
     if (p.mpType == MPT_BOOL) out << " ;\n        lv2:portProperty lv2:toggled";
@@ -148,7 +116,10 @@ void ControlPort(std::ostringstream& out, DWORD param)
 
 }  // namespace
 
-Lv2Turtle::Lv2Turtle(Lv2TurtleInfo description) : info(std::move(description)) {}
+Lv2Turtle::Lv2Turtle(Lv2TurtleInfo description, const ParamTable& params)
+    : info(std::move(description)), table(&params)
+{
+}
 
 const char* Lv2Turtle::DescriptionFile()
 {
@@ -167,6 +138,15 @@ bool Lv2Turtle::Check(std::string& error) const
     for (const auto& text : texts) {
         if (!FitForTurtle(*text.second)) {
             error = std::string("the ") + text.first + " '" + *text.second + "' cannot be written in Turtle";
+            return false;
+        }
+    }
+    for (DWORD param = 0; param < table->Described(); ++param) {
+        const ParamDescriptor& row = table->Row(param);
+        const std::string label = AsciiLabel(row);
+        if (!FitForTurtle(label) || (row.description != nullptr && !FitForTurtle(row.description))) {
+            error = "the label or description of parameter " + std::to_string(param) + " ('" + label +
+                    "') cannot be written in Turtle";
             return false;
         }
     }
@@ -219,9 +199,9 @@ std::string Lv2Turtle::Description() const
     AudioPort(out, portOutLeft, false, "out_left", "Left out", outputs, true);
     out << "    ] , [\n";
     AudioPort(out, portOutRight, false, "out_right", "Right out", outputs, false);
-    for (DWORD param = 0; param < paramCount; ++param) {
+    for (DWORD param = 0; param < table->Described(); ++param) {
         out << "    ] , [\n";
-        ControlPort(out, param);
+        ControlPort(out, *table, param);
     }
     out << "    ] .\n";
     return out.str();

@@ -1,6 +1,8 @@
 // The Turtle description of the LV2 bundle, written from the parameter table.
 #pragma once
 
+#include "effect/ParamTable.h"
+
 #include <string>
 
 // What the build knows about the plug-in beyond the table: its URI, the product's
@@ -14,11 +16,13 @@ struct Lv2TurtleInfo {
 
 class Lv2Turtle {
 public:
-    explicit Lv2Turtle(Lv2TurtleInfo info);
+    // One control port for each parameter of `params`, which must outlive the writer.
+    explicit Lv2Turtle(Lv2TurtleInfo info, const ParamTable& params = ParamTable::Product());
 
     // False with a message when the version is not a dotted quad of numbers or a
-    // text is not fit for Turtle (empty, or holding a quote, a backslash or a
-    // control character).
+    // text (the build's, or a parameter's label or description) is not fit for
+    // Turtle (empty, or holding a quote, a backslash, an angle bracket or a control
+    // character).
     bool Check(std::string& error) const;
 
     // manifest.ttl: the plug-in, its binary and where its description is.
@@ -30,4 +34,5 @@ public:
 
 private:
     Lv2TurtleInfo info;
+    const ParamTable* table;
 };

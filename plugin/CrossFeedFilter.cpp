@@ -23,19 +23,6 @@ const FilterRegistration registration = {
     &CLSID_CrossFeedFilter, PLATFORM_WIDE("Brivo Plug-In"), MERIT_DO_NOT_USE, 2, registeredPins,
 };
 
-bool IsKnownSampleKind(const WAVEFORMATEX& format)
-{
-    switch (format.wFormatTag) {
-    case WAVE_FORMAT_PCM:
-    case WAVE_FORMAT_EXTENSIBLE:
-        return format.wBitsPerSample == 16;
-    case WAVE_FORMAT_IEEE_FLOAT:
-        return format.wBitsPerSample == 32;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 CrossFeedFilter::CrossFeedFilter(IUnknown* outer, HRESULT* result)
@@ -146,7 +133,7 @@ HRESULT CrossFeedFilter::CheckPinType(PIN_DIRECTION direction, const AM_MEDIA_TY
     if (type->bTemporalCompression) return VFW_E_TYPE_NOT_ACCEPTED;
     if (type->cbFormat < sizeof(WAVEFORMATEX) || type->pbFormat == nullptr) return VFW_E_TYPE_NOT_ACCEPTED;
     const WAVEFORMATEX format = WaveFormatOf(*type);
-    if (!IsKnownSampleKind(format)) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!RendersSampleKind(format)) return VFW_E_TYPE_NOT_ACCEPTED;
     if (format.nChannels != 1 && format.nChannels != 2) return VFW_E_TYPE_NOT_ACCEPTED;
     // Rendering counts frames by the block alignment and the processor reads two
     // packed samples per frame, so any other alignment would misread the buffer.

@@ -62,10 +62,10 @@ public:
     HRESULT ReadData(IStream* stream) override;
 
     // The format rules the pins ask. Control thread.
-    // Audio, not temporally compressed, a full WAVEFORMATEX of 16-bit PCM or 32-bit
-    // float in one or two channels, a block alignment that matches the channels and
-    // sample size, and a rate that gives at least one frame per automation step;
-    // then the processor's verdict.
+    // Audio, not temporally compressed, a full WAVEFORMATEX of the sample kind the
+    // processor renders (RendersSampleKind) in one or two channels, a block
+    // alignment that matches the channels and sample size, and a rate that gives at
+    // least one frame per automation step; then the processor's verdict.
     HRESULT CheckPinType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type) override;
 
     using CrossFeedProcessor::InputFormat;

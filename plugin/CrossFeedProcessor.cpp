@@ -17,19 +17,16 @@ namespace {
 
 bool IsFloatFormat(const WAVEFORMATEX* format)
 {
-    return format != nullptr && format->wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    return format != nullptr && CrossFeedProcessor::RendersSampleKind(*format);
 }
 
 // The values and slopes at the start of the piece of the parameters the mix reads.
+// The piece holds one motion per parameter of the product's table.
 PieceParams PieceFrom(ParamAutomation& source)
 {
+    static_assert(sizeof(PieceParams::param) / sizeof(ParamMotion) == paramCount, "one motion per parameter");
     PieceParams piece;
-    for (DWORD index = paramBypass; index <= paramPanL; ++index) {
-        ParamEnvelope* envelope = source.Envelope(index);
-        ParamMotion& motion = piece.param[index];
-        motion.value = envelope->CurrentValue();
-        envelope->GetSlopes(&motion.slope, &motion.slopeStep);
-    }
+    GatherMixMotions(ParamTable::Product(), source, piece.param);
     return piece;
 }
 
@@ -42,6 +39,23 @@ HRESULT ReadExactly(IStream* stream, unsigned char* bytes, ULONG size)
 }
 
 } // namespace
+
+void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMotion* motions)
+{
+    for (DWORD index = 0; index < table.Described(); ++index) {
+        if (!table.Row(index).reachesMix) continue;
+        ParamEnvelope* envelope = source.Envelope(index);
+        if (envelope == nullptr) continue;  // an automation object over a smaller table
+        ParamMotion& motion = motions[index];
+        motion.value = envelope->CurrentValue();
+        envelope->GetSlopes(&motion.slope, &motion.slopeStep);
+    }
+}
+
+bool CrossFeedProcessor::RendersSampleKind(const WAVEFORMATEX& format)
+{
+    return format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
+}
 
 CrossFeedProcessor::CrossFeedProcessor(HRESULT*) {}
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "base/AudioProcessor.h"
+#include "effect/CrossFeedEffect.h"
+#include "effect/ParamTable.h"
 
 class ParamAutomation;
 
@@ -14,8 +16,12 @@ public:
     // protocol and left untouched.
     explicit CrossFeedProcessor(HRESULT* result);
 
+    // The one sample kind the mix renders: 32-bit IEEE float (tag 3). The filter's
+    // format rules and the checks below both ask it.
+    static bool RendersSampleKind(const WAVEFORMATEX& format);
+
     HRESULT Init() override;
-    // Only 32-bit IEEE float is processed (tag 3); anything else is
+    // Only the kind RendersSampleKind names is processed; anything else is
     // VFW_E_TYPE_NOT_ACCEPTED. Channels, sizes and rates are the filter's tests.
     HRESULT CheckInputFormat(const WAVEFORMATEX* format) override;
     HRESULT CheckOutputFormat(const WAVEFORMATEX* format) override;
@@ -51,3 +57,11 @@ public:
 private:
     ParamAutomation* paramSource = nullptr;
 };
+
+// The values and slopes now of every parameter of `table` whose row reaches the
+// mix, read from its envelope in `source`, into motions[index]; `motions` has room
+// for the table's described parameters, and the entries of the other rows stay as
+// they are. The processor gathers the product's table into each piece; a row added
+// to the table reaches the mix wherever it stands. Streaming thread: takes no lock
+// of its own and allocates nothing.
+void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMotion* motions);

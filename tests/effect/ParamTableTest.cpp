@@ -80,6 +80,53 @@ TEST(ParamTable, IndexPastTheTableReadsTheSpareRow)
     EXPECT_EQ(&ParamTableRow(paramSpare), &ParamTableRow(0xFFFFFFFFu));
 }
 
+TEST(ParamTable, TheProductsTableHoldsTheRowsByIndex)
+{
+    const ParamTable& table = ParamTable::Product();
+    EXPECT_EQ(paramCount, table.Described());
+    EXPECT_EQ(paramSlotCount, table.Slots());
+    for (DWORD index = 0; index <= paramSlotCount; ++index) EXPECT_EQ(&ParamTableRow(index), &table.Row(index)) << index;
+}
+
+TEST(ParamTable, RowsSayWhatTheBindingsNeed)
+{
+    const struct {
+        DWORD index;
+        const char* label;
+        bool reachesMix;
+    } cases[] = {
+        {paramBypass, "Enabled", true}, {paramGainR, "GainR", true},  {paramGainL, "GainL", true},
+        {paramPanR, "PanR", true},      {paramPanL, "PanL", true},    {paramXGain, "XGain", false},
+        {paramXPan, "XPan", false},     {paramSpare, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const ParamDescriptor& row = ParamTableRow(c.index);
+        EXPECT_EQ(c.label, AsciiLabel(row));
+        EXPECT_EQ(c.reachesMix, row.reachesMix);
+        // Every parameter is described to the plug-in hosts; the spare row is not.
+        EXPECT_EQ(c.index < paramCount, row.description != nullptr && row.description[0] != 0);
+    }
+}
+
+TEST(AsciiText, KeepsAsciiAndMarksEverythingElse)
+{
+    const WCHAR accented[] = PLATFORM_WIDE("Gain\u00e9");
+    const WCHAR full[4] = {'G', 'a', 'i', 'n'};  // no NUL within its capacity
+    const struct {
+        const WCHAR* text;
+        std::size_t capacity;
+        const char* expected;
+    } cases[] = {
+        {PLATFORM_WIDE("GainR"), 32, "GainR"},
+        {accented, 32, "Gain?"},
+        {full, 4, "Gain"},
+        {PLATFORM_WIDE("GainR"), 3, "Gai"},
+        {PLATFORM_WIDE(""), 32, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, AsciiText(c.text, c.capacity)) << c.expected;
+}
+
 TEST(ParamTable, DescriptionIsTheFirst148BytesOfARow)
 {
     EXPECT_EQ(148u, sizeof(MP_PARAMINFO));

@@ -1,6 +1,9 @@
 // Settings given as LABEL=VALUE, found by label in the plug-in's descriptions.
 #include "host/ParamCatalog.h"
 
+#include "support/FakeAutomationOwner.h"
+#include "support/WiderParamTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -25,6 +28,25 @@ TEST(ParamCatalog, FindsParametersByLabelWhateverTheCase)
     EXPECT_EQ(catalog.Find("Pan"), nullptr);
     EXPECT_EQ(catalog.Find(""), nullptr);
     EXPECT_EQ(catalog.Labels(), "GainR, PanR");
+}
+
+// A parameter appended to the table reaches the catalogue through the automation
+// object's descriptions, with its label, unit, range and default.
+TEST(ParamCatalog, ReadsEveryParameterOfThePluginsTable)
+{
+    FakeAutomationOwner owner(WiderParamTable());
+    ParamCatalog catalog;
+    std::string error;
+    ASSERT_EQ(S_OK, ParamCatalog::Read(owner.ParamSource(), catalog, error)) << error;
+    EXPECT_EQ(catalog.Labels(), "Enabled, GainR, GainL, PanR, PanL, XGain, XPan, Width");
+    const ParamDescription* width = catalog.Find("width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->index, widthIndex);
+    EXPECT_EQ(width->unit, "%");
+    EXPECT_EQ(width->type, MPT_FLOAT);
+    EXPECT_EQ(width->minimum, 0.0f);
+    EXPECT_EQ(width->maximum, 100.0f);
+    EXPECT_EQ(width->neutral, 50.0f);
 }
 
 TEST(ParamCatalog, ParsesSettingsIntoParameterAndDisplayValue)

@@ -289,6 +289,30 @@ TEST_F(CrossFeedFilterTest, AcceptsOnlyFloatAudioInOneOrTwoChannelsWithASoundLay
     EXPECT_EQ(E_POINTER, filter->CheckPinType(PINDIR_INPUT, nullptr));
 }
 
+// The pins' rules and the processor's own checks ask one rule for the sample kind:
+// a kind one of them lets through, the other does too.
+TEST_F(CrossFeedFilterTest, PinsAndProcessorAgreeOnTheSampleKind)
+{
+    const struct {
+        const char* name;
+        WORD tag;
+        WORD bits;
+        HRESULT expected;
+    } cases[] = {
+        {"32-bit float", WAVE_FORMAT_IEEE_FLOAT, 32, S_OK},
+        {"64-bit float", WAVE_FORMAT_IEEE_FLOAT, 64, VFW_E_TYPE_NOT_ACCEPTED},
+        {"16-bit PCM", WAVE_FORMAT_PCM, 16, VFW_E_TYPE_NOT_ACCEPTED},
+        {"16-bit extensible", WAVE_FORMAT_EXTENSIBLE, 16, VFW_E_TYPE_NOT_ACCEPTED},
+        {"32-bit PCM", WAVE_FORMAT_PCM, 32, VFW_E_TYPE_NOT_ACCEPTED},
+    };
+    for (const auto& c : cases) {
+        MediaTypeRecord type = WaveType(2, 44100, c.tag, c.bits);
+        EXPECT_EQ(c.expected, filter->CheckPinType(PINDIR_INPUT, &type)) << c.name << ", the pins";
+        EXPECT_EQ(c.expected, filter->CheckInputFormat(&WaveFormatOf(type))) << c.name << ", the processor's input";
+        EXPECT_EQ(c.expected, filter->CheckOutputFormat(&WaveFormatOf(type))) << c.name << ", the processor's output";
+    }
+}
+
 TEST_F(CrossFeedFilterTest, AcceptsPairsAtOneRateThatDoNotLoseAChannel)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"
+#include "support/WiderParamTable.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,40 @@ TEST_F(CrossFeedProcessorTest, OnlyIeeeFloatPassesTheFormatChecks)
         EXPECT_EQ(c.expected, processor.CheckFormatPair(&format, &floatFormat));
         EXPECT_EQ(c.expected, processor.CheckFormatPair(&floatFormat, &format));
     }
+}
+
+// The mix is given every row of the table that reaches it, wherever the row stands:
+// a parameter appended after the link switches too. The link switches, which do
+// not reach it, are left as they were.
+TEST(GatherMixMotions, GathersEveryRowThatReachesTheMixWhereverItStands)
+{
+    FakeAutomationOwner owner(WiderParamTable());
+    ParamAutomation& automation = *owner.ParamSource();
+    ASSERT_EQ(S_OK, automation.SetParam(paramGainL, 5.0f));
+    MP_ENVELOPE_SEGMENT widen{0, 10000000, 0.0f, 100.0f, MP_CURVE_LINEAR, 0};
+    ASSERT_EQ(S_OK, automation.AddEnvelope(widthIndex, 1, &widen));
+    ASSERT_EQ(S_OK, automation.UpdateAtSample(22050));  // half way through the second
+
+    constexpr float untouched = -7.0f;
+    ParamMotion motions[paramCount + 1];
+    for (ParamMotion& motion : motions) motion.value = untouched;
+    GatherMixMotions(WiderParamTable(), automation, motions);
+
+    const struct {
+        DWORD index;
+        bool gathered;
+    } cases[] = {
+        {paramBypass, true}, {paramGainR, true},  {paramGainL, true}, {paramPanR, true},
+        {paramPanL, true},   {paramXGain, false}, {paramXPan, false}, {widthIndex, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const float expected = c.gathered ? automation.Envelope(c.index)->CurrentValue() : untouched;
+        EXPECT_EQ(expected, motions[c.index].value);
+    }
+    EXPECT_EQ(0.5f, motions[paramGainL].value);
+    EXPECT_NEAR(0.5, motions[widthIndex].value, 1e-6);
+    EXPECT_GT(motions[widthIndex].slope, 0.0) << "the ramp's movement comes with the value";
 }
 
 TEST_F(CrossFeedProcessorTest, LifecycleHooksSucceedAndLeaveAProposedOutputAlone)

@@ -2,9 +2,9 @@
 // automation object's forwarded QueryInterface the way the filter does.
 #include "support/FakeAutomationOwner.h"
 
-FakeAutomationOwner::FakeAutomationOwner()
+FakeAutomationOwner::FakeAutomationOwner(const ParamTable& table)
 {
-    CreateParamAutomation(&automation, this);
+    CreateParamAutomation(&automation, this, table);
 }
 
 FakeAutomationOwner::~FakeAutomationOwner()

@@ -8,7 +8,9 @@
 // automation object with itself as the owner and releases it when destroyed.
 class FakeAutomationOwner : public IUnknown {
 public:
-    FakeAutomationOwner();
+    // The automation object is over `table` (the product's unless given), which
+    // must outlive this object.
+    explicit FakeAutomationOwner(const ParamTable& table = ParamTable::Product());
     virtual ~FakeAutomationOwner();
 
     ParamAutomation* ParamSource() const { return automation; }
