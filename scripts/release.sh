@@ -4,7 +4,7 @@
 #   Corvane-<version>-win32.zip   BrivoSetup.exe, Brivo.dll, CorvaneHost.exe, README.txt (32-bit)
 #   Corvane-<version>-win64.zip   the same, 64-bit
 #   corvane_<version>_amd64.deb   the native flavour, made by CPack from what `cmake --install` installs
-#   corvane_<version>_arm64.deb   the same for 64-bit ARM, cross-built (cmake/aarch64.cmake)
+#   corvane_<version>_arm64.deb   the same for 64-bit ARM, cross-built (cmake/toolchains/aarch64.cmake)
 #   SHA256SUMS                    the checksums of the four
 #
 #   scripts/release.sh
@@ -106,16 +106,16 @@ pack_deb() {
 
 # The Windows flavours as the test stages configure them (Release; the win32 build without tests).
 mkdir -p "$logs"
-configure_and_build "$out/win32" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" -DCMAKE_BUILD_TYPE=Release \
+configure_and_build "$out/win32" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w32.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DBRIVO_BUILD_TESTS=OFF
-configure_and_build "$out/win64" "Brivo BrivoSetup corvane_host" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+configure_and_build "$out/win64" "Brivo BrivoSetup corvane_host" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release
 # The run paths are the installed ones ($ORIGIN-relative) from the start, so that the binaries do
 # not depend on where the build directory is.
 configure_and_build "$out/release-native" all -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_TESTS=OFF -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
 # arm64 as the arm64 test stage configures it: only what the package installs is built here.
-configure_and_build "$out/arm64" corvane_packaged -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64.cmake" \
+configure_and_build "$out/arm64" corvane_packaged -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
 
 version=$(version_of "$out/release-native")

@@ -94,12 +94,12 @@ stage_native() {
 }
 
 # The native code as 32-bit programs with the win32 flavour's arithmetic (SSE2, see
-# cmake/native32.cmake), every test run under qemu-i386: the data model and the bits of
+# cmake/toolchains/native32.cmake), every test run under qemu-i386: the data model and the bits of
 # what ships, which cannot run here itself. Release, as the Windows flavours build; the
 # host program is left out (libsndfile has no 32-bit build here), and so are the
 # benchmarks and fuzzers. Programs that tests start are wrapped to run under qemu too.
 stage_native32() {
-    if configure_and_build native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/native32.cmake" -DCMAKE_BUILD_TYPE=Release \
+    if configure_and_build native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/native32.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DBRIVO_BUILD_HOST=OFF; then
         run_tests native32
     else
@@ -225,7 +225,7 @@ stage_win64() {
     mkdir -p "$out/win64"
     BRIVO_WINEPREFIX=$out/win64/wineprefix "$root/scripts/wine-emulator.sh" --prefix >"$logs/win64-prefix.log" 2>&1 &
     local prefix_job=$!
-    if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" "$windows_release"; then
+    if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" "$windows_release"; then
         wait "$prefix_job" || true
         run_tests win64
     else
@@ -269,7 +269,7 @@ stage_host_parity() {
 # BrivoSetup.exe, the host). The test programs, which could not run, are left out to keep the
 # run short; BRIVO_WIN32_TESTS=ON builds them too.
 stage_win32() {
-    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" "$windows_release" \
+    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w32.cmake" "$windows_release" \
         -DBRIVO_BUILD_TESTS="${BRIVO_WIN32_TESTS:-OFF}"; then
         note "win32 built"
     else
@@ -369,7 +369,7 @@ stage_windows_binaries() {
     fi
 }
 
-# The Linux package's code for 64-bit ARM, built as it ships (cmake/aarch64.cmake, Release) and
+# The Linux package's code for 64-bit ARM, built as it ships (cmake/toolchains/aarch64.cmake, Release) and
 # run under qemu-aarch64: the effect's tests, which prove every kernel form the build has
 # against the stored law vectors and test the planar renderer the plug-ins share, and the
 # LV2 and LADSPA plug-ins loaded and run as their hosts do. Only those programs are built;
@@ -379,7 +379,7 @@ stage_arm64() {
     local labels
     labels="^($(IFS='|'; echo "${arm64_tests[*]}"))\$"
     say "arm64: configure and build ${arm64_tests[*]} in $out/arm64"
-    if logged arm64-configure cmake -S "$root" -B "$out/arm64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64.cmake" \
+    if logged arm64-configure cmake -S "$root" -B "$out/arm64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64.cmake" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON &&
         logged arm64-build cmake --build "$out/arm64" -j "$jobs" --target "${arm64_tests[@]}"; then
         run_tests arm64 -L "$labels"
