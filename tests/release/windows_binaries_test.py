@@ -34,8 +34,11 @@ def binaries_of(arguments):
     binaries = []
     for argument in arguments:
         if argument.startswith("@"):
-            with open(argument[1:]) as listing:
-                listed = [line.strip() for line in listing if line.strip()]
+            try:
+                with open(argument[1:]) as listing:
+                    listed = [line.strip() for line in listing if line.strip()]
+            except OSError as error:
+                sys.exit(f"no list of binaries: {error}")
             binaries += [path for path in listed if os.path.isfile(path)]
         else:
             binaries.append(argument)
@@ -51,12 +54,13 @@ def objdump(tool, option, binary):
     return result.stdout
 
 
+# Each check yields its failures, then what it found when there were none.
 def check_format(args, binaries):
     for binary in binaries:
         magic = re.search(r"^Magic\s.*\((PE32\+?)\)", objdump(args.objdump, "-p", binary), re.M)
         if not magic or magic.group(1) != args.magic:
             yield f"{binary} is not {args.magic}"
-    print(f"{len(binaries)} binaries are {args.magic}")
+    yield f"{len(binaries)} binaries are {args.magic}"
 
 
 def check_exports(args, binaries):
@@ -68,8 +72,7 @@ def check_exports(args, binaries):
         listed = sorted(re.findall(r"^\s*\[\s*\d+\] (\S+)$", table[1].split("\n\n", 1)[0], re.M)) if len(table) > 1 else []
         if listed != expected:
             yield f"{binary} exports [{' '.join(listed)}], not exactly [{' '.join(expected)}] undecorated"
-        else:
-            print(f"{os.path.basename(binary)} exports exactly {' '.join(expected)}")
+    yield f"{' '.join(os.path.basename(b) for b in binaries)} exports exactly {' '.join(expected)}"
 
 
 def check_imports(args, binaries):
@@ -77,14 +80,14 @@ def check_imports(args, binaries):
         for library in re.findall(r"^\s*DLL Name: (.*)$", objdump(args.objdump, "-p", binary), re.M):
             if library.strip().lower() not in SYSTEM_LIBRARIES:
                 yield f"{binary} imports {library.strip()}, which is not a Windows system library"
-    print(f"{len(binaries)} binaries import only system libraries")
+    yield f"{len(binaries)} binaries import only system libraries"
 
 
 def check_debug(args, binaries):
     for binary in binaries:
         if re.search(r"\s\.(z)?debug_", objdump(args.objdump, "-h", binary)):
             yield f"{binary} carries debug information"
-    print(f"{len(binaries)} binaries carry no debug information")
+    yield f"{len(binaries)} binaries carry no debug information"
 
 
 def main():
@@ -98,10 +101,12 @@ def main():
     if args.check == "format" and not args.magic or args.check == "exports" and not args.names:
         parser.error(f"{args.check} needs {'--magic' if args.check == 'format' else '--names'}")
     check = {"format": check_format, "exports": check_exports, "imports": check_imports, "debug": check_debug}
-    failures = list(check[args.check](args, binaries_of(args.binaries)))
+    *failures, found = check[args.check](args, binaries_of(args.binaries))
     for failure in failures:
         print(f"FAIL: {failure}", file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    if failures:
+        sys.exit(1)
+    print(found)
 
 
 if __name__ == "__main__":
