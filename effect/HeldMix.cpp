@@ -15,7 +15,7 @@
 // On x86 with GCC or clang the vector forms are compiled for their own
 // instruction sets and chosen by what the processor offers; the shipped code
 // needs nothing beyond SSE2, which every x86-64 processor has. 32-bit builds get
-// them only with SSE2 arithmetic (cmake/i686-float.cmake), where every scalar
+// them only with SSE2 arithmetic (cmake/toolchains/i686-float.cmake), where every scalar
 // operation rounds at its own width as the vector lanes do. The AVX-512 form is
 // left to x86-64: the emulator that runs the 32-bit tests has no AVX-512, so no
 // test run could hold a 32-bit build of it against the law.

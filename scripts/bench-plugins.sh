@@ -32,37 +32,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -q -n -r 44100 -c 2 -b 32 -e floating-point "$work/in.wav" synth 120 sine 440 sine 660 gain -6
 
-python3 - "$build" "$uri" "$amp_uri" "$work" <<'PY'
-import os, statistics, subprocess, sys
-
-build, uri, amp_uri, work = sys.argv[1:5]
-lv2_env = dict(os.environ, LV2_PATH=f"{build}/lib/lv2:/usr/lib/lv2")
-ladspa_env = dict(os.environ, LADSPA_PATH=f"{build}/lib/ladspa:/usr/lib/ladspa")
-source = ["sox", "-q", "-D", f"{work}/in.wav", "-n"]
-sox_runs = {
-    # Corvane's seven values in port order: the neutral ones, Enabled 1 processing.
-    "sox_corvane": source + ["ladspa", "corvane", "corvane", "1", "10", "10", "40", "10", "1", "1"],
-    "sox_amp_stereo": source + ["ladspa", "amp", "amp_stereo", "1"],
-    "sox_bs2b": source + ["ladspa", "bs2b", "bs2b", "725", "4.5"],
-    "sox_no_effect": source,
-}
-frames = "4410000"
-lv2_runs = {
-    "lv2bench_corvane": ["lv2bench", "-n", frames, "-b", "1024", uri],
-    "lv2bench_eg_amp": ["lv2bench", "-n", frames, "-b", "1024", amp_uri],
-}
-times = {name: [] for name in list(sox_runs) + list(lv2_runs)}
-for _ in range(7):
-    for name, command in sox_runs.items():
-        process = subprocess.Popen(command, env=ladspa_env, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        if status != 0:
-            sys.exit(f"bench-plugins: {name} failed")
-        times[name].append(usage.ru_utime + usage.ru_stime)
-    for name, command in lv2_runs.items():
-        # lv2bench prints the seconds the plug-in's run() took, then the URI.
-        line = subprocess.run(command, env=lv2_env, check=True, capture_output=True, text=True).stdout.split()
-        times[name].append(float(line[0]))
-for name, values in times.items():
-    print(f"{name}\t{statistics.median(values):.6f}\ts")
-PY
+python3 "$(dirname "${BASH_SOURCE[0]}")/bench.py" plugins "$build" "$uri" "$amp_uri" "$work"

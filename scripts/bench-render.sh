@@ -31,45 +31,12 @@ make_input "$work/in600.wav" 600
 
 # Wall-clock and processor seconds (user + system) of each program, run alternately
 # five times so that a change in the machine's load hits both; medians.
-read -r host_median sox_median host_cpu sox_cpu replace_median < <(python3 - "$host" "$library" "$work" <<'PY'
-import os, statistics, subprocess, sys, time
-
-host, library, work = sys.argv[1:4]
-commands = {
-    "host": [host, "-q", "--library", library, f"{work}/in60.wav", f"{work}/out-host.wav"],
-    "sox": ["sox", "-q", f"{work}/in60.wav", f"{work}/out-sox.wav", "remix", "1v0.8,2v0.2", "1v0.2,2v0.8"],
-    "replace": [host, "-q", "--library", library, f"{work}/in60.wav", f"{work}/out-replaced.wav"],
-}
-wall = {name: [] for name in commands}
-cpu = {name: [] for name in commands}
-for _ in range(5):
-    for name, command in commands.items():
-        # New files for the host and sox; the replacing run finds its output of the last round.
-        for output in ("out-host.wav", "out-sox.wav"):
-            if os.path.exists(f"{work}/{output}"):
-                os.remove(f"{work}/{output}")
-        if name == "replace" and not os.path.exists(f"{work}/out-replaced.wav"):
-            open(f"{work}/out-replaced.wav", "wb").close()
-        begin = time.perf_counter()
-        process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        wall[name].append(time.perf_counter() - begin)
-        cpu[name].append(usage.ru_utime + usage.ru_stime)
-        if status != 0:
-            sys.exit(f"bench-render: {name} failed")
-print(*(f"{statistics.median(v):.6f}" for v in (wall["host"], wall["sox"], cpu["host"], cpu["sox"], wall["replace"])))
-PY
-)
+python3 "$(dirname "${BASH_SOURCE[0]}")/bench.py" render "$host" "$library" "$work"
 
 # Peak resident memory in KiB.
 peak() { /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null && cat "$work/peak"; }
 peak60=$(peak "$host" -q --library "$library" "$work/in60.wav" "$work/out-host.wav")
 peak600=$(peak "$host" -q --library "$library" "$work/in600.wav" "$work/out-host.wav")
 
-printf 'host_render_60s\t%s\ts\n' "$host_median"
-printf 'sox_remix_60s\t%s\ts\n' "$sox_median"
-printf 'host_replace_60s\t%s\ts\n' "$replace_median"
-printf 'host_cpu_60s\t%s\ts\n' "$host_cpu"
-printf 'sox_cpu_60s\t%s\ts\n' "$sox_cpu"
 printf 'host_peak_60s\t%s\tKiB\n' "$peak60"
 printf 'host_peak_600s\t%s\tKiB\n' "$peak600"

@@ -4,7 +4,7 @@
 #   Corvane-<version>-win32.zip   BrivoSetup.exe, Brivo.dll, CorvaneHost.exe, README.txt (32-bit)
 #   Corvane-<version>-win64.zip   the same, 64-bit
 #   corvane_<version>_amd64.deb   the native flavour, made by CPack from what `cmake --install` installs
-#   corvane_<version>_arm64.deb   the same for 64-bit ARM, cross-built (cmake/aarch64.cmake)
+#   corvane_<version>_arm64.deb   the same for 64-bit ARM, cross-built (cmake/toolchains/aarch64.cmake)
 #   SHA256SUMS                    the checksums of the four
 #
 #   scripts/release.sh
@@ -14,10 +14,10 @@
 # headers, the package's files) is SOURCE_DATE_EPOCH, by default the time of the last commit;
 # entries are sorted and permissions fixed; nothing shipped carries debug information.
 #
-# Builds: out/win32, out/win64 and out/arm64 are configured exactly as scripts/test.sh
-# configures them, so that a test run's builds are reused, and only the shipped programs are
-# built in them; out/release-native is a native Release build without tests. BRIVO_OUT moves
-# out/, BRIVO_DIST moves dist/.
+# Builds: out/win32, out/win64 and out/arm64 are configured by their CMake presets, exactly as
+# scripts/test.sh configures them, so that a test run's builds are reused, and only the shipped
+# programs are built in them; out/release-native is a native Release build without tests (the
+# release preset). BRIVO_OUT moves out/, BRIVO_DIST moves dist/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,13 +42,14 @@ fi
 
 "$root/scripts/setup.sh"
 
-# configure_and_build <dir> <targets> [cmake arguments...]: <targets> is a space-separated list, or "all".
+# configure_and_build <preset> <dir> <targets> [cmake arguments...]: <targets> is a
+# space-separated list, or "all".
 configure_and_build() {
-    local dir=$1 targets=$2 log
-    log=$logs/release-$(basename "$1")-configure.log
-    shift 2
+    local preset=$1 dir=$2 targets=$3 log
+    log=$logs/release-$(basename "$2")-configure.log
+    shift 3
     say "build: $dir"
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >"$log" 2>&1 ||
+    cmake -S "$root" --preset "$preset" -B "$dir" "$@" >"$log" 2>&1 ||
         { tail -n 30 "$log"; die "configuring $dir failed (log: $log)"; }
     # shellcheck disable=SC2086 # the target list is split on purpose
     cmake --build "$dir" -j "$jobs" --target $targets
@@ -106,17 +107,13 @@ pack_deb() {
 
 # The Windows flavours as the test stages configure them (Release; the win32 build without tests).
 mkdir -p "$logs"
-configure_and_build "$out/win32" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DBRIVO_BUILD_TESTS=OFF
-configure_and_build "$out/win64" "Brivo BrivoSetup corvane_host" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release
+configure_and_build win32 "$out/win32" all
+configure_and_build win64 "$out/win64" "Brivo BrivoSetup corvane_host" -DBRIVO_NATIVE_BUILD="$out/native"
 # The run paths are the installed ones ($ORIGIN-relative) from the start, so that the binaries do
 # not depend on where the build directory is.
-configure_and_build "$out/release-native" all -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_TESTS=OFF -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
+configure_and_build release "$out/release-native" all
 # arm64 as the arm64 test stage configures it: only what the package installs is built here.
-configure_and_build "$out/arm64" corvane_packaged -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
+configure_and_build arm64 "$out/arm64" corvane_packaged
 
 version=$(version_of "$out/release-native")
 for flavour in win32 win64 arm64; do

@@ -4,9 +4,10 @@
 #   scripts/test.sh              set up, then run every stage
 #   scripts/test.sh win64 ...    set up, then run only the named stages
 #
-# Build directories are out/<flavour> (BRIVO_OUT moves them); logs go to out/logs. Every stage
-# runs even when an earlier one failed; the last line sums them up and the exit status is
-# non-zero when anything failed.
+# Each flavour is configured, built and tested by its CMake presets (CMakePresets.json); the
+# checks are CTest tests. Build directories are out/<flavour> (BRIVO_OUT moves them); logs go
+# to out/logs. Every stage runs even when an earlier one failed; the last line sums them up and
+# the exit status is non-zero when anything failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,16 +21,6 @@ logs=$out/logs
 # the project; the clang stage repeats that as a plain debug build and is left out of the
 # default run to keep it short (scripts/test.sh clang runs it).
 all_stages=(native native32 asan tsan fuzz win64 host_parity win32 windows_binaries arm64 release)
-
-# The exact export list of each Windows library, undecorated (no @N on 32-bit), checked when it is built.
-declare -A required_exports=(
-    [Brivo.dll]="DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer"
-)
-
-# The only libraries a Windows binary may import: those every Windows installation has. The
-# compiler's runtime is linked in statically, so nothing needs to be shipped beside a binary.
-windows_system_libraries=(advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
-                          oleaut32.dll shell32.dll shlwapi.dll user32.dll version.dll winmm.dll)
 
 summary=()
 failures=0
@@ -54,21 +45,32 @@ logged() {
     return 1
 }
 
-# configure_and_build <flavour> [cmake arguments...]
-configure_and_build() {
-    local flavour=$1
-    shift
-    say "$flavour: configure and build in $out/$flavour"
-    logged "$flavour-configure" cmake -S "$root" -B "$out/$flavour" -G Ninja "$@" &&
-        logged "$flavour-build" cmake --build "$out/$flavour" -j "$jobs"
+# The targets of a flavour's build preset (none: everything).
+preset_targets() {
+    python3 -c 'import json, sys
+presets = json.load(open(sys.argv[1]))["buildPresets"]
+print(" ".join(next(p for p in presets if p["name"] == sys.argv[2]).get("targets", [])))' "$root/CMakePresets.json" "$1"
 }
 
-# run_tests <flavour> [ctest arguments...]: runs CTest; notes "<flavour> passed/total" or a failure.
+# configure_and_build <flavour> [cmake arguments...]: the flavour's configure and build presets,
+# in $out/<flavour>.
+configure_and_build() {
+    local flavour=$1 targets
+    shift
+    targets=$(preset_targets "$flavour") || return 1
+    say "$flavour: configure and build${targets:+ $targets} in $out/$flavour"
+    # shellcheck disable=SC2086 # the target list is split on purpose
+    logged "$flavour-configure" cmake -S "$root" --preset "$flavour" -B "$out/$flavour" "$@" &&
+        logged "$flavour-build" cmake --build "$out/$flavour" -j "$jobs" ${targets:+--target $targets}
+}
+
+# run_tests <flavour> [ctest arguments...]: runs the flavour's test preset; notes
+# "<flavour> passed/total" or a failure.
 run_tests() {
     local flavour=$1 log=$logs/$1-test.log
     shift
     say "$flavour: run the tests"
-    ctest --test-dir "$out/$flavour" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log"
+    (cd "$root" && ctest --preset "$flavour" --test-dir "$out/$flavour" -j "$jobs" "$@") 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]}
     local line total failed
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
@@ -86,7 +88,7 @@ run_tests() {
 }
 
 stage_native() {
-    if configure_and_build native -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++; then
+    if configure_and_build native; then
         run_tests native
     else
         fail "native build FAILED"
@@ -94,13 +96,12 @@ stage_native() {
 }
 
 # The native code as 32-bit programs with the win32 flavour's arithmetic (SSE2, see
-# cmake/native32.cmake), every test run under qemu-i386: the data model and the bits of
+# cmake/toolchains/native32.cmake), every test run under qemu-i386: the data model and the bits of
 # what ships, which cannot run here itself. Release, as the Windows flavours build; the
 # host program is left out (libsndfile has no 32-bit build here), and so are the
 # benchmarks and fuzzers. Programs that tests start are wrapped to run under qemu too.
 stage_native32() {
-    if configure_and_build native32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/native32.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DBRIVO_BUILD_HOST=OFF; then
+    if configure_and_build native32; then
         run_tests native32
     else
         fail "native32 build FAILED"
@@ -110,30 +111,19 @@ stage_native32() {
 # Proves clang compiles everything too. A debug build: it compiles faster and keeps the
 # assertions, and the tests are cheap enough to run again in it.
 stage_clang() {
-    if configure_and_build clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug; then
+    if configure_and_build clang; then
         run_tests clang
     else
         fail "clang build FAILED"
     fi
 }
 
-# Sanitizer builds use clang. Every finding stops the program with a failure: nothing
-# recovers, and leaks are reported at exit.
+# Sanitizer builds use clang (their presets: -fno-sanitize-recover=all). Every finding stops
+# the program with a failure: nothing recovers, and leaks are reported at exit.
 sanitizer_options() {
     export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-}
-
-# configure_sanitized <flavour> <sanitizer flags> [cmake arguments...]
-configure_sanitized() {
-    local flavour=$1 flags="$2 -fno-sanitize-recover=all -fno-omit-frame-pointer"
-    shift 2
-    say "$flavour: configure in $out/$flavour"
-    logged "$flavour-configure" cmake -S "$root" -B "$out/$flavour" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        "-DCMAKE_C_FLAGS=-O1 $flags" "-DCMAKE_CXX_FLAGS=-O1 $flags" \
-        "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "$@"
 }
 
 # Every native test under AddressSanitizer and UndefinedBehaviorSanitizer with leak
@@ -141,8 +131,7 @@ configure_sanitized() {
 # targets, which the fuzz stage runs.
 stage_asan() {
     sanitizer_options
-    if configure_sanitized asan "-fsanitize=address,undefined,fuzzer-no-link" -DBRIVO_BUILD_FUZZ=ON &&
-        logged asan-build cmake --build "$out/asan" -j "$jobs"; then
+    if configure_and_build asan; then
         run_tests asan
     else
         fail "asan build FAILED"
@@ -150,12 +139,13 @@ stage_asan() {
 }
 
 # The concurrency tests (tests/stress: the stress test, the held delivery and the
-# object lifecycles) under ThreadSanitizer; only they are built.
+# object lifecycles) under ThreadSanitizer; only they are built (the tsan build preset's
+# targets), and each program runs as a whole.
 stage_tsan() {
     sanitizer_options
-    local programs=(StressTests) program bad=0
-    if configure_sanitized tsan "-fsanitize=thread" &&
-        logged tsan-build cmake --build "$out/tsan" -j "$jobs" --target "${programs[@]}"; then
+    local programs program bad=0
+    read -r -a programs <<<"$(preset_targets tsan)"
+    if configure_and_build tsan; then
         for program in "${programs[@]}"; do
             say "tsan: $program"
             logged "tsan-$program" "$out/tsan/tests/stress/$program" || bad=$((bad + 1))
@@ -214,20 +204,19 @@ stage_fuzz() {
     if [[ $bad -eq 0 ]]; then note "fuzz ${#targets[@]}/${#targets[@]} (${joined%, } runs)"; else fail "fuzz $bad FAILED"; fi
 }
 
-# The Windows flavours build as shipped (Release): without debug information the static
-# mingw-w64 binaries compile and link markedly faster, and nothing here reads it.
-windows_release=-DCMAKE_BUILD_TYPE=Release
-
+# The Windows flavours build as shipped (Release, their presets): without debug information the
+# static mingw-w64 binaries compile and link markedly faster, and nothing here reads it.
 # Test programs run under Wine through scripts/wine-emulator.sh; Wine failing to start fails the stage.
 # The build's Wine prefix, which every test waits for, is made while the build runs; were that
-# to fail, the tests' first fixture tries again and says why.
+# to fail, the tests' first fixture tries again and says why. The host parity test is left to
+# its own stage.
 stage_win64() {
     mkdir -p "$out/win64"
     BRIVO_WINEPREFIX=$out/win64/wineprefix "$root/scripts/wine-emulator.sh" --prefix >"$logs/win64-prefix.log" 2>&1 &
     local prefix_job=$!
-    if configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" "$windows_release"; then
+    if configure_and_build win64 -DBRIVO_NATIVE_BUILD="$out/native"; then
         wait "$prefix_job" || true
-        run_tests win64
+        run_tests win64 -LE '^HostParity$'
     else
         wait "$prefix_job" || true
         fail "win64 build FAILED"
@@ -235,33 +224,25 @@ stage_win64() {
 }
 
 # The win64 host under Wine renders the same file to the same samples as the native host
-# (both load their plug-in library from its path). Needs the native and win64 builds.
+# (tests/host/host_parity_test.sh, the win64 build's HostParity test). Needs the native and
+# win64 builds.
 stage_host_parity() {
-    local dir=$out/host-parity native_host=$out/native/host/corvane-host windows_host=$out/win64/host/CorvaneHost.exe
-    if [[ ! -x $native_host || ! -f $windows_host ]]; then
+    local log=$logs/host-parity.log frames=
+    if [[ ! -x $out/native/host/corvane-host || ! -f $out/win64/host/CorvaneHost.exe ]]; then
         fail "host parity: no hosts (run the native and win64 stages first)"
         return
     fi
     say "host parity: native and win64 hosts render the same file"
-    rm -rf "$dir" && mkdir -p "$dir"
-    if ! logged host-parity-input sox -n -r 44100 -c 2 -b 32 -e floating-point "$dir/in.wav" \
-            synth 3 sine 440 sine 997 gain -3 ||
-        ! printf 'PanL 0.5 2.5 10 40 linear\nGainR 1 2 10 15 square\n' >"$dir/moves.txt" ||
-        ! logged host-parity-native "$native_host" --library "$out/native/plugin/libBrivo.so" \
-            --automation "$dir/moves.txt" --set PanR=35 "$dir/in.wav" "$dir/native.wav" ||
-        ! (cd "$out/win64" && BRIVO_WINEPREFIX=$out/win64/wineprefix logged host-parity-win64 \
-            "$root/scripts/wine-emulator.sh" host/CorvaneHost.exe --library plugin/Brivo.dll \
-            --automation ../host-parity/moves.txt --set PanR=35 ../host-parity/in.wav ../host-parity/win64.wav); then
-        fail "host parity FAILED"
-        return
+    if ctest --test-dir "$out/win64" -L '^HostParity$' --no-tests=error -V >"$log" 2>&1 &&
+        grep -q '^100% tests passed' "$log"; then
+        frames=$(sed -nE 's/.*same samples: ([0-9]+) frames.*/\1/p' "$log" | head -n 1)
     fi
-    # The Windows host writes a 44-byte header before the samples; both files end with them.
-    local data=$(( $(stat -c %s "$dir/win64.wav") - 44 ))
-    if [[ $data -gt 0 ]] && cmp <(tail -c "$data" "$dir/native.wav") <(tail -c "$data" "$dir/win64.wav") &&
-        [[ $(stat -c %s "$dir/native.wav") -ge $data ]]; then
-        note "host parity $((data / 8)) frames"
+    if [[ -n $frames ]]; then
+        note "host parity $frames frames"
     else
-        fail "host parity FAILED: the samples differ"
+        echo "-- failed (log: $log)"
+        tail -n 25 "$log"
+        fail "host parity FAILED"
     fi
 }
 
@@ -269,120 +250,43 @@ stage_host_parity() {
 # BrivoSetup.exe, the host). The test programs, which could not run, are left out to keep the
 # run short; BRIVO_WIN32_TESTS=ON builds them too.
 stage_win32() {
-    if configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w32.cmake" "$windows_release" \
-        -DBRIVO_BUILD_TESTS="${BRIVO_WIN32_TESTS:-OFF}"; then
+    if configure_and_build win32 -DBRIVO_BUILD_TESTS="${BRIVO_WIN32_TESTS:-OFF}"; then
         note "win32 built"
     else
         fail "win32 build FAILED"
     fi
 }
 
-# Windows binaries this build made: the .exe and .dll outputs of its build graph, not the
-# system files of the Wine prefix that the build's tests share under the build directory.
-windows_binaries() {
-    local target
-    ninja -C "$out/$1" -t targets all | sed -nE 's/^([^:]+\.(exe|dll)): .*/\1/p' |
-        while IFS= read -r target; do
-            if [[ -f $out/$1/$target ]]; then echo "$out/$1/$target"; fi
-        done
-}
-
-# check_pe <flavour> <objdump> <magic text>: every binary must carry the flavour's PE magic.
-check_pe() {
-    local flavour=$1 objdump=$2 magic=$3 binary count=0 bad=0
-    [[ -d $out/$flavour ]] || return 0
-    while IFS= read -r binary; do
-        count=$((count + 1))
-        if ! "$objdump" -p "$binary" | grep -E '^Magic' | grep -qF "($magic)"; then
-            echo "-- $binary is not $magic"
-            bad=$((bad + 1))
-        fi
-    done < <(windows_binaries "$flavour")
-    if [[ $count -eq 0 ]]; then
-        echo "-- no Windows binaries in $out/$flavour"
-        return 1
-    fi
-    echo "-- $flavour: $count binaries are $magic"
-    [[ $bad -eq 0 ]]
-}
-
-# check_library_exports <objdump> <path> <names...>: the library exports exactly the names, undecorated.
-check_library_exports() {
-    local objdump=$1 path=$2 listed expected
-    shift 2
-    # The names of the export table, sorted: they must be the listed ones and no others.
-    listed=$("$objdump" -p "$path" | sed -nE '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]+\] ([^[:space:]]+)$/\1/p' | sort)
-    expected=$(printf '%s\n' "$@" | sort)
-    if [[ $listed != "$expected" ]]; then
-        echo "-- $path exports [$(echo $listed)], not exactly [$(echo $expected)] undecorated"
-        return 1
-    fi
-}
-
-# check_exports <flavour> <objdump>: libraries named in required_exports export their names undecorated.
-check_exports() {
-    local flavour=$1 objdump=$2 library path bad=0
-    for library in "${!required_exports[@]}"; do
-        path=$(windows_binaries "$flavour" | grep -F "/$library" | head -n 1)
-        [[ -n $path ]] || continue
-        # shellcheck disable=SC2086 # the list of names is split on purpose
-        if check_library_exports "$objdump" "$path" ${required_exports[$library]}; then
-            echo "-- $flavour: $library exports exactly ${required_exports[$library]}"
-        else
-            bad=$((bad + 1))
-        fi
-    done
-    [[ $bad -eq 0 ]]
-}
-
-# check_imports <objdump> <binary...>: every binary imports only from windows_system_libraries.
-check_imports() {
-    local objdump=$1 binary library bad=0
-    shift
-    for binary in "$@"; do
-        while IFS= read -r library; do
-            if [[ " ${windows_system_libraries[*]} " != *" ${library,,} "* ]]; then
-                echo "-- $binary imports $library, which is not a Windows system library"
-                bad=$((bad + 1))
-            fi
-        done < <("$objdump" -p "$binary" | sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p')
-    done
-    [[ $bad -eq 0 ]]
-}
-
-# check_flavour_imports <flavour> <objdump>
-check_flavour_imports() {
-    local binaries
-    mapfile -t binaries < <(windows_binaries "$1")
-    [[ ${#binaries[@]} -eq 0 ]] && return 0
-    check_imports "$2" "${binaries[@]}" && echo "-- $1: ${#binaries[@]} binaries import only system libraries"
-}
-
+# The Windows binaries of the win64 and win32 builds: their PE format, the library's exact
+# undecorated exports and imports of system libraries only (tests/release, the tests labelled
+# WindowsBinaries of each build).
 stage_windows_binaries() {
     say "windows binaries: PE formats, exports and imports"
-    if check_pe win64 x86_64-w64-mingw32-objdump PE32+ && check_pe win32 i686-w64-mingw32-objdump PE32 &&
-        check_exports win64 x86_64-w64-mingw32-objdump && check_exports win32 i686-w64-mingw32-objdump &&
-        check_flavour_imports win64 x86_64-w64-mingw32-objdump && check_flavour_imports win32 i686-w64-mingw32-objdump; then
+    local flavour checked=0 bad=0
+    for flavour in win64 win32; do
+        [[ -d $out/$flavour ]] || continue
+        checked=$((checked + 1))
+        logged "windows-binaries-$flavour" ctest --test-dir "$out/$flavour" -L '^WindowsBinaries$' --no-tests=error \
+            --output-on-failure || bad=$((bad + 1))
+    done
+    if [[ $checked -gt 0 && $bad -eq 0 ]]; then
         note "PE checked"
+    elif [[ $checked -eq 0 ]]; then
+        fail "PE check FAILED: no Windows builds (run the win64 and win32 stages first)"
     else
         fail "PE check FAILED"
     fi
 }
 
-# The Linux package's code for 64-bit ARM, built as it ships (cmake/aarch64.cmake, Release) and
+# The Linux package's code for 64-bit ARM, built as it ships (cmake/toolchains/aarch64.cmake, Release) and
 # run under qemu-aarch64: the effect's tests, which prove every kernel form the build has
 # against the stored law vectors and test the planar renderer the plug-ins share, and the
-# LV2 and LADSPA plug-ins loaded and run as their hosts do. Only those programs are built;
-# the release stage builds the rest of the arm64 package in the same build directory.
-arm64_tests=(EffectTests Lv2Tests LadspaTests)
+# LV2 and LADSPA plug-ins loaded and run as their hosts do. Only those programs are built (the
+# arm64 build and test presets); the release stage builds the rest of the arm64 package in the
+# same build directory.
 stage_arm64() {
-    local labels
-    labels="^($(IFS='|'; echo "${arm64_tests[*]}"))\$"
-    say "arm64: configure and build ${arm64_tests[*]} in $out/arm64"
-    if logged arm64-configure cmake -S "$root" -B "$out/arm64" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64.cmake" \
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON &&
-        logged arm64-build cmake --build "$out/arm64" -j "$jobs" --target "${arm64_tests[@]}"; then
-        run_tests arm64 -L "$labels"
+    if configure_and_build arm64; then
+        run_tests arm64
     else
         fail "arm64 build FAILED"
     fi
@@ -424,24 +328,18 @@ stage_release() {
     fi
 
     say "release: the Windows binaries in the archives"
-    local flavour objdump magic binaries binary
+    local flavour objdump magic binaries check
+    local check_binaries=$root/tests/release/windows_binaries_test.py
     for flavour in win32 win64; do
         objdump=i686-w64-mingw32-objdump magic=PE32
         [[ $flavour == win64 ]] && objdump=x86_64-w64-mingw32-objdump magic=PE32+
         unzip -q "$dist/Corvane-$version-$flavour.zip" -d "$dir/$flavour" || { bad=$((bad + 1)); continue; }
         binaries=("$dir/$flavour/Brivo.dll" "$dir/$flavour/BrivoSetup.exe" "$dir/$flavour/CorvaneHost.exe")
-        for binary in "${binaries[@]}"; do
-            if ! "$objdump" -p "$binary" | grep -E '^Magic' | grep -qF "($magic)"; then
-                echo "-- $binary is not $magic"
-                bad=$((bad + 1))
-            elif "$objdump" -h "$binary" | grep -qE '[[:space:]]\.(z)?debug_'; then
-                echo "-- $binary carries debug information"
-                bad=$((bad + 1))
-            fi
+        for check in format debug imports; do
+            python3 "$check_binaries" "$check" --objdump "$objdump" --magic "$magic" "${binaries[@]}" || bad=$((bad + 1))
         done
-        # shellcheck disable=SC2086 # the list of names is split on purpose
-        check_library_exports "$objdump" "$dir/$flavour/Brivo.dll" ${required_exports[Brivo.dll]} || bad=$((bad + 1))
-        check_imports "$objdump" "${binaries[@]}" || bad=$((bad + 1))
+        python3 "$check_binaries" exports --objdump "$objdump" --names "$root/plugin/Brivo.exports" \
+            "$dir/$flavour/Brivo.dll" || bad=$((bad + 1))
     done
 
     say "release: lintian on the Debian packages"
@@ -455,7 +353,7 @@ stage_release() {
     fi
 
     say "release: the Debian packages, unpacked and run"
-    sox -n -r 44100 -c 2 -b 32 -e floating-point "$dir/in.wav" synth 3 sine 440 sine 997 gain -3
+    "$root/tests/support/test-signal.sh" "$dir/in.wav"
     logged release-deb bash "$root/tests/release/deb_package_test.sh" "$dist/${names[2]}" "$version" \
         "$dir/in.wav" "$dir/native.wav" || bad=$((bad + 1))
     if logged release-deb-arm64 bash "$root/tests/release/deb_package_test.sh" "$dist/${names[3]}" "$version" \
@@ -469,11 +367,7 @@ stage_release() {
     say "release: the win64 archive installed under Wine"
     if logged release-wine bash "$root/tests/release/wine_archive_test.sh" "$dist/${names[1]}" \
             "$root/scripts/wine-emulator.sh" "$dir/in.wav" "$dir/win64.wav"; then
-        # The Windows host writes a 44-byte header before the samples; both files end with them.
-        local data=$(($(stat -c %s "$dir/win64.wav") - 44))
-        if ! [[ -f $dir/native.wav && $data -gt 0 ]] ||
-            ! cmp -s <(tail -c "$data" "$dir/native.wav") <(tail -c "$data" "$dir/win64.wav") ||
-            cmp -s <(tail -c "$data" "$dir/in.wav") <(tail -c "$data" "$dir/win64.wav"); then
+        if ! python3 "$root/tests/support/same_samples.py" "$dir/native.wav" "$dir/win64.wav" --differs-from "$dir/in.wav"; then
             echo "-- release: the two hosts' samples differ, or equal the input"
             bad=$((bad + 1))
         fi

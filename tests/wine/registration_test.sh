@@ -3,16 +3,16 @@
 # registry entries with the system's reg tool, creates the filter by class id from a
 # separate program, then unregisters and checks that the entries are gone.
 #
-#   wine-registration-check.sh <Brivo.dll> <create-by-class-id.exe>
+#   registration_test.sh <Brivo.dll> <create-by-class-id.exe> <wine-emulator.sh>
 #
 # The prefix is BRIVO_WINEPREFIX (CTest sets it to the build's); Wine is started and the
 # prefix made through scripts/wine-emulator.sh, which owns the prefix's lock.
 set -euo pipefail
 
-[[ $# -eq 2 ]] || { echo "usage: wine-registration-check.sh <Brivo.dll> <create-by-class-id.exe>" >&2; exit 2; }
+[[ $# -eq 3 ]] || { echo "usage: registration_test.sh <Brivo.dll> <create-by-class-id.exe> <wine-emulator.sh>" >&2; exit 2; }
 library=$(realpath "$1")
 creator=$(realpath "$2")
-emulator=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/wine-emulator.sh
+emulator=$(realpath "$3")
 prefix=${BRIVO_WINEPREFIX:?set BRIVO_WINEPREFIX to the Wine prefix to use}
 
 filter='{D279BAC6-EC61-4130-ABA4-23D774846F60}'

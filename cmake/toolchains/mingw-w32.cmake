@@ -15,7 +15,7 @@ if(NOT CMAKE_CXX_FLAGS_INIT MATCHES "-mfpmath=sse")
 endif()
 
 # Libraries export their stdcall entry points under plain names from a .def file
-# (platform/win32/Brivo.def); the linker resolves each to its Name@N symbol, and
+# (made from plugin/Brivo.exports); the linker resolves each to its Name@N symbol, and
 # says so quietly.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
