@@ -71,7 +71,7 @@ void BM_Memcpy(benchmark::State& state)
 // A processor over a real automation object, as the filter has it.
 struct ProcessorFixture {
     FakeAutomationOwner owner;
-    CrossFeedProcessor processor{nullptr};
+    CrossFeedProcessor processor;
 
     ProcessorFixture()
     {

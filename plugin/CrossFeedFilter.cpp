@@ -26,7 +26,7 @@ const FilterRegistration registration = {
 } // namespace
 
 CrossFeedFilter::CrossFeedFilter(IUnknown* outer, HRESULT* result)
-    : CrossFeedProcessor(result),
+    : CrossFeedProcessor(),
       InPlaceTransformFilter(outer, CLSID_CrossFeedFilter, *this, result),
       PersistStreamBase()
 {

@@ -57,14 +57,7 @@ bool CrossFeedProcessor::RendersSampleKind(const WAVEFORMATEX& format)
     return format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32;
 }
 
-CrossFeedProcessor::CrossFeedProcessor(HRESULT*) {}
-
 CrossFeedProcessor::~CrossFeedProcessor() = default;
-
-HRESULT CrossFeedProcessor::Init()
-{
-    return S_OK;
-}
 
 HRESULT CrossFeedProcessor::CheckInputFormat(const WAVEFORMATEX* format)
 {
@@ -79,21 +72,6 @@ HRESULT CrossFeedProcessor::CheckOutputFormat(const WAVEFORMATEX* format)
 HRESULT CrossFeedProcessor::CheckFormatPair(const WAVEFORMATEX* input, const WAVEFORMATEX* output)
 {
     return IsFloatFormat(input) && IsFloatFormat(output) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-HRESULT CrossFeedProcessor::AdjustOutputFormat(WAVEFORMATEX*)
-{
-    return S_OK;
-}
-
-HRESULT CrossFeedProcessor::StartStreaming()
-{
-    return S_OK;
-}
-
-HRESULT CrossFeedProcessor::StopStreaming()
-{
-    return S_OK;
 }
 
 // Renders the piece with the effect, from the parameters' values and slopes at its

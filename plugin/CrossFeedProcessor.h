@@ -12,27 +12,18 @@ class ParamAutomation;
 // and the parameters live in the automation object.
 class CrossFeedProcessor : public AudioProcessor {
 public:
-    // Nothing here can fail; `result` is accepted for the filter's construction
-    // protocol and left untouched.
-    explicit CrossFeedProcessor(HRESULT* result);
-
     // The one sample kind the mix renders: 32-bit IEEE float (tag 3). The filter's
     // format rules and the checks below both ask it.
     static bool RendersSampleKind(const WAVEFORMATEX& format);
 
-    HRESULT Init() override;
     // Only the kind RendersSampleKind names is processed; anything else is
     // VFW_E_TYPE_NOT_ACCEPTED. Channels, sizes and rates are the filter's tests.
     HRESULT CheckInputFormat(const WAVEFORMATEX* format) override;
     HRESULT CheckOutputFormat(const WAVEFORMATEX* format) override;
     HRESULT CheckFormatPair(const WAVEFORMATEX* input, const WAVEFORMATEX* output) override;
-    // Leaves the proposal as it is.
-    HRESULT AdjustOutputFormat(WAVEFORMATEX* proposed) override;
     // Streaming thread, with the filter lock held by the caller; takes no lock of
     // its own and allocates nothing. Reads the parameters once, at the start.
     HRESULT Process(LONGLONG position, SampleWindow* input, SampleWindow* output) override;
-    HRESULT StartStreaming() override;
-    HRESULT StopStreaming() override;
     // The count and eight (slot, display value) pairs: 4 + 8 × 8 bytes.
     int SettingsSizeMax() override;
     // Reads the count and the pairs and sets each value through SetParam; pairs

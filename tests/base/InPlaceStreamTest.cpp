@@ -32,8 +32,6 @@ public:
         bool hasInput;
     };
 
-    RecordingProcessor() : CrossFeedProcessor(&unused) {}
-
     HRESULT Process(LONGLONG position, SampleWindow* input, SampleWindow* output) override
     {
         const SampleWindow* described = input != nullptr ? input : output;
@@ -44,9 +42,6 @@ public:
 
     std::vector<Piece> pieces;
     int failingCall = -1;
-
-private:
-    HRESULT unused = S_OK;
 };
 
 bool operator==(const RecordingProcessor::Piece& a, const RecordingProcessor::Piece& b)

@@ -24,7 +24,7 @@ namespace {
 // overridden as the plug-in's filter overrides them.
 class SettingsObject : public CrossFeedProcessor, public PersistStreamBase {
 public:
-    SettingsObject() : CrossFeedProcessor(nullptr) { SetParamSource(owner.ParamSource()); }
+    SettingsObject() { SetParamSource(owner.ParamSource()); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override
     {

@@ -108,7 +108,7 @@ TEST(CrossFeedProcessorExactnessTest, ProcessMatchesThePlainLawBitForBitForHeldA
     for (const Case& c : cases) {
         FakeAutomationOwner owner;
         ParamAutomation* automation = owner.ParamSource();
-        CrossFeedProcessor processor(nullptr);
+        CrossFeedProcessor processor;
         processor.SetParamSource(automation);
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
@@ -154,7 +154,7 @@ TEST(CrossFeedProcessorExactnessTest, TheLawAndProcessGiveTheBitsComputedOutside
         SCOPED_TRACE(testing::Message() << "row " << v << ": " << vector.what);
         FakeAutomationOwner owner;
         ParamAutomation* automation = owner.ParamSource();
-        CrossFeedProcessor processor(nullptr);
+        CrossFeedProcessor processor;
         processor.SetParamSource(automation);
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();

@@ -25,7 +25,7 @@ struct Frame {
 
 class CrossFeedProcessorTest : public ::testing::Test {
 protected:
-    CrossFeedProcessorTest() : processor(nullptr)
+    CrossFeedProcessorTest()
     {
         processor.SetParamSource(owner.ParamSource());
         *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 44100 * stereoBlock, stereoBlock, 32, 0};
