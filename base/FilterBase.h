@@ -19,7 +19,7 @@ class PinBase;
 class FilterBase : public ComObjectBase, public IBaseFilter, public IAMovieSetup {
 public:
     // objectName is not used; outer is the aggregating object or null; classId is
-    // kept for the derived filter (the base does not report it).
+    // held but not reported: the derived filter answers GetClassID itself.
     FilterBase(const WCHAR* objectName, IUnknown* outer, CRITICAL_SECTION* lock, REFCLSID classId);
     ~FilterBase() override;
 
@@ -70,7 +70,6 @@ public:
     FILTER_STATE State() const { return state.load(); }
     bool IsStopped() const { return State() == State_Stopped; }
     CRITICAL_SECTION* Lock() const { return lock; }
-    const CLSID& ClassId() const { return classId; }
     REFERENCE_TIME StartTime() const { return startTime; }
     // The graph the filter has joined (not counted), or null.
     IFilterGraph* Graph() const { return graph; }

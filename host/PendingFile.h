@@ -20,9 +20,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Where to write: a hidden name next to the file the final path names. Messages name
-    // FinalPath, the path the user gave, never this one.
+    // the final path, the path the user gave, never this one.
     const std::string& TempPath() const { return tempPath; }
-    const std::string& FinalPath() const { return finalPath; }
     // Whether path names an existing device or pipe (or a link to one), which is written
     // in place rather than replaced.
     static bool IsDeviceOrPipe(const std::string& path);

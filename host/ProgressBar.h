@@ -17,7 +17,6 @@ public:
     void Update(std::int64_t doneFrames);
     // Clears the bar's line.
     void Finish();
-    bool Shown() const { return shown; }
 
 private:
     std::FILE* stream;

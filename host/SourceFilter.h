@@ -46,7 +46,6 @@ public:
     HRESULT EndOfStream() { return output.PassEndOfStream(); }
 
     IPin* OutputPin() { return output.PinInterface(); }
-    const MediaTypeRecord& OfferedType() const { return type; }
 
 private:
     SourceFilter(const MediaTypeRecord& type, LONG bufferFrames);

@@ -18,7 +18,6 @@ public:
     // Takes over the trackbar's messages; false when the window cannot be subclassed.
     bool Attach(HWND slider);
     void Detach();
-    HWND Handle() const { return window; }
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
