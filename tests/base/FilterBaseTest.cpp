@@ -8,7 +8,7 @@
 #include "support/FakeOuterUnknown.h"
 #include "support/FakePin.h"
 #include "support/FakeReferenceClock.h"
-#include "support/TestFilter.h"
+#include "support/TestFilterFixture.h"
 
 #include <atomic>
 #include <string>
@@ -19,25 +19,16 @@ namespace {
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);
 constexpr HRESULT failure2 = static_cast<HRESULT>(0x80040A02u);
 
-class FilterBaseTest : public LiveObjectTest {
+class FilterBaseTest : public TestFilterFixture {
 protected:
-    void SetUp() override
-    {
-        LiveObjectTest::SetUp();
-        filter = TestFilter::New();
-    }
     void TearDown() override
     {
-        filter->Stop();
-        filter->input.Disconnect();
-        filter->output.Disconnect();
-        EXPECT_EQ(0u, filter->Release());
+        TestFilterFixture::TearDown();
         // Every reference the filter took on its peers was given back.
         EXPECT_EQ(0, upstream.References());
         EXPECT_EQ(0, downstream.References());
         EXPECT_EQ(0, allocator.References());
         EXPECT_EQ(0, upstreamAllocator.References());
-        LiveObjectTest::TearDown();
     }
 
     // Connects both pins of the filter to fake peers, so that they take part in state changes.
@@ -58,7 +49,6 @@ protected:
         return state;
     }
 
-    TestFilter* filter = nullptr;
     FakePin upstream{PINDIR_OUTPUT};
     FakePin downstream{PINDIR_INPUT};
     FakeAllocator allocator;

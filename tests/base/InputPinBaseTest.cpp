@@ -6,30 +6,21 @@
 #include "support/FakeAllocator.h"
 #include "support/FakeMediaSample.h"
 #include "support/FakePin.h"
-#include "support/TestFilter.h"
+#include "support/TestFilterFixture.h"
 
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);
 
-class InputPinBaseTest : public LiveObjectTest {
+class InputPinBaseTest : public TestFilterFixture {
 protected:
-    void SetUp() override
-    {
-        LiveObjectTest::SetUp();
-        filter = TestFilter::New();
-    }
     void TearDown() override
     {
-        filter->Stop();
-        filter->input.Disconnect();
-        filter->output.Disconnect();
-        EXPECT_EQ(0u, filter->Release());
+        TestFilterFixture::TearDown();
         EXPECT_EQ(0, allocator.References());
         EXPECT_EQ(0, other.References());
         EXPECT_EQ(0, upstream.References());
         EXPECT_EQ(0, downstream.References());
-        LiveObjectTest::TearDown();
     }
 
     void ConnectInput()
@@ -45,7 +36,6 @@ protected:
         ASSERT_EQ(S_OK, filter->output.Connect(&downstream, &type));
     }
 
-    TestFilter* filter = nullptr;
     FakeAllocator allocator;
     FakeAllocator other;
     FakePin upstream{PINDIR_OUTPUT};

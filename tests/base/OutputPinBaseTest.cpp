@@ -6,7 +6,7 @@
 #include "support/FakeAllocator.h"
 #include "support/FakeMediaSample.h"
 #include "support/FakePin.h"
-#include "support/TestFilter.h"
+#include "support/TestFilterFixture.h"
 
 #include <optional>
 
@@ -20,24 +20,20 @@ bool SameProperties(const ALLOCATOR_PROPERTIES& a, const ALLOCATOR_PROPERTIES& b
     return a.cBuffers == b.cBuffers && a.cbBuffer == b.cbBuffer && a.cbAlign == b.cbAlign && a.cbPrefix == b.cbPrefix;
 }
 
-class OutputPinBaseTest : public LiveObjectTest {
+class OutputPinBaseTest : public TestFilterFixture {
 protected:
     void SetUp() override
     {
-        LiveObjectTest::SetUp();
-        filter = TestFilter::New();
+        TestFilterFixture::SetUp();
         peer.allocator = &peerAllocator;
         filter->output.ownAllocator = &ownAllocator;
     }
     void TearDown() override
     {
-        filter->Stop();
-        filter->output.Disconnect();
-        EXPECT_EQ(0u, filter->Release());
+        TestFilterFixture::TearDown();
         EXPECT_EQ(0, peer.References());
         EXPECT_EQ(0, peerAllocator.References());
         EXPECT_EQ(0, ownAllocator.References());
-        LiveObjectTest::TearDown();
     }
 
     HRESULT Connect()
@@ -46,7 +42,6 @@ protected:
         return filter->output.Connect(&peer, &type);
     }
 
-    TestFilter* filter = nullptr;
     FakePin peer{PINDIR_INPUT};
     FakeAllocator peerAllocator;
     FakeAllocator ownAllocator;
