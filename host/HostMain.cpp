@@ -1,5 +1,5 @@
 // corvane-host: renders audio files through the Corvane plug-in from the command line.
-#include "host/RenderJob.h"
+#include "host/RunHost.h"
 
 #include "platform/com.h"
 #include "platform/program.h"

@@ -1,5 +1,5 @@
 // The host's run, from the command line to the report.
-#include "host/RenderJob.h"
+#include "host/RunHost.h"
 
 #include "host/AutomationFile.h"
 #include "host/OverflowCheck.h"

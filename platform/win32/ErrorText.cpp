@@ -1,4 +1,4 @@
-// Windows glue beyond the SDK: the few helpers of the project's own platform headers.
+// Failure codes in words on Windows: the system's own text for an HRESULT, in UTF-8.
 #include "platform/com.h"
 #include "platform/errors.h"
 
