@@ -55,7 +55,7 @@ if(TARGET Brivo)
   set_target_properties(Brivo PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS Brivo LIBRARY DESTINATION ${brivo_private_libdir} COMPONENT runtime)
 endif()
-install(TARGETS brivo_platform LIBRARY DESTINATION ${brivo_private_libdir} COMPONENT runtime)
+install(TARGETS corvane_platform LIBRARY DESTINATION ${brivo_private_libdir} COMPONENT runtime)
 # The PipeWire filter-chain configuration that makes the LV2 plug-in a sink, as an example
 # users copy into their PipeWire configuration.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pipewire/corvane.conf DESTINATION share/doc/corvane/examples
@@ -63,7 +63,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/pipewire/corvane.conf DESTINATION 
 
 # corvane_packaged builds everything the package installs (and nothing else: no tests).
 add_custom_target(corvane_packaged)
-foreach(target brivo_platform Brivo corvane_host corvane_regsvr corvane_lv2 corvane_ladspa)
+foreach(target corvane_platform Brivo corvane_host corvane_regsvr corvane_lv2 corvane_ladspa)
   if(TARGET ${target})
     add_dependencies(corvane_packaged ${target})
   endif()
@@ -95,7 +95,7 @@ function(brivo_manual_page target name summary)
   # finds the platform runtime in the build tree (the run paths may be the installed ones).
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
   file(GENERATE OUTPUT ${brivo_man_dir}/bin/${name}
-       CONTENT "#!/bin/sh\nLD_LIBRARY_PATH=\"$<TARGET_FILE_DIR:brivo_platform>\" exec ${emulator} \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+       CONTENT "#!/bin/sh\nLD_LIBRARY_PATH=\"$<TARGET_FILE_DIR:corvane_platform>\" exec ${emulator} \"$<TARGET_FILE:${target}>\" \"$@\"\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   add_custom_command(
     OUTPUT ${brivo_man_dir}/${name}.1.gz
@@ -103,7 +103,7 @@ function(brivo_manual_page target name summary)
             --version-string=${BRIVO_VERSION} --name=${summary} --output=${brivo_man_dir}/${name}.1
             ${brivo_man_dir}/bin/${name}
     COMMAND gzip -n -9 -f ${brivo_man_dir}/${name}.1
-    DEPENDS ${target} brivo_platform ${brivo_man_dir}/date
+    DEPENDS ${target} corvane_platform ${brivo_man_dir}/date
     COMMENT "Writing the manual page of ${name}"
     VERBATIM)
   add_custom_target(${target}_manual ALL DEPENDS ${brivo_man_dir}/${name}.1.gz)

@@ -27,7 +27,7 @@ function(brivo_linux_plugin target)
 
   add_library(${target} MODULE ${arg_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${${include_dir}})
-  target_link_libraries(${target} PRIVATE brivo_effect)
+  target_link_libraries(${target} PRIVATE corvane_effect)
   # Only the descriptor function leaves the shared object: nothing of the effect (nor
   # of the static libraries it links) can clash with another plug-in in the same host.
   set_target_properties(${target} PROPERTIES

@@ -16,8 +16,8 @@ import subprocess
 import sys
 import time
 
-BENCH_PROGRAMS = ("brivo_bench_process", "brivo_bench_receive", "brivo_bench_envelope_load",
-                  "brivo_bench_registry_text")
+BENCH_PROGRAMS = ("corvane_bench_process", "corvane_bench_receive", "corvane_bench_envelope_load",
+                  "corvane_bench_registry_text")
 
 
 def render(host, library, work):
