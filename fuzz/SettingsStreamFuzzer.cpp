@@ -1,10 +1,10 @@
 // Restores a filter's settings from arbitrary bytes, then saves them again and reads
 // every parameter slot: no byte stream may crash the filter, leak, or leave a value
 // that cannot be saved and restored.
+#include "base/MemoryStream.h"
 #include "effect/ParamTable.h"
 #include "plugin/CrossFeedFilter.h"
 #include "platform/medparam.h"
-#include "support/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>

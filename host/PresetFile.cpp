@@ -1,8 +1,8 @@
 // Moves the settings stream between the plug-in and a preset file.
 #include "host/PresetFile.h"
 
+#include "base/MemoryStream.h"
 #include "effect/SettingsImage.h"
-#include "host/MemoryStream.h"
 #include "host/PendingFile.h"
 #include "host/PluginLoader.h"
 

@@ -1,11 +1,11 @@
 // A growable in-memory stream: reads and writes at the current position.
-#include "host/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <cstring>
 
 namespace {
 
-// Streams of presets are tiny; anything larger is refused rather than grown without end.
+// Settings streams are tiny; anything larger is refused rather than grown without end.
 constexpr std::size_t largestStream = 1 << 20;
 
 } // namespace
