@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 // Settings streams are tiny; anything larger is refused rather than grown without end.
@@ -98,3 +100,5 @@ HRESULT STDMETHODCALLTYPE MemoryStream::Clone(IStream** ppstm)
     if (ppstm != nullptr) *ppstm = nullptr;
     return E_NOTIMPL;
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // Lives on the caller's stack: AddRef and Release count but never delete, and the
 // caller keeps the stream until the plug-in has given back every reference.
 class MemoryStream : public IStream {
@@ -42,3 +44,5 @@ private:
     std::size_t position = 0;
     ULONG references = 0;
 };
+
+} // namespace corvane

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace corvane;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     HRESULT result = S_OK;

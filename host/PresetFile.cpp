@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace corvane {
+
 namespace {
 
 // A settings stream is 92 bytes; a preset file far larger than that is not one.
@@ -84,3 +86,5 @@ bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCat
     }
     return true;
 }
+
+} // namespace corvane

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 bool IsFloatFormat(const WAVEFORMATEX* format)
@@ -170,3 +172,5 @@ HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
     }
     return S_OK;
 }
+
+} // namespace corvane

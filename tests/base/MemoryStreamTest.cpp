@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr ULONGLONG limit = 1 << 20;

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // Persistence over the cross-feed processor's settings, with the data hooks

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // Buffers the streaming thread renders; the other threads keep going until it is done,

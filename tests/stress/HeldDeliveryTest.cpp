@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // Long enough for any machine to return from a call that takes no wait of its own.

@@ -2,6 +2,8 @@
 // chosen byte.
 #include "support/FaultyStream.h"
 
+namespace corvane {
+
 void FaultyStream::FailAt(std::size_t offset, HRESULT failure)
 {
     limit = Limit::fail;
@@ -45,3 +47,5 @@ HRESULT STDMETHODCALLTYPE FaultyStream::Write(const void* pv, ULONG cb, ULONG* p
     if (FAILED(hr)) return hr;
     return MemoryStream::Write(pv, static_cast<ULONG>(allowed), pcbWritten);
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace corvane {
+
 // Everything but the faults is the plain memory stream's.
 class FaultyStream : public MemoryStream {
 public:
@@ -31,3 +33,5 @@ private:
     std::size_t limitOffset = 0;
     HRESULT limitFailure = S_OK;
 };
+
+} // namespace corvane
