@@ -11,6 +11,8 @@
 #include <limits>
 #include <new>
 
+namespace corvane {
+
 namespace {
 
 constexpr DWORD allParams = 0xFFFFFFFF;
@@ -388,3 +390,5 @@ ParamEnvelope* ParamAutomation::Envelope(DWORD index)
 {
     return index < table.Slots() ? &envelopes[index] : nullptr;
 }
+
+} // namespace corvane

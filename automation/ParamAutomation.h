@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace corvane {
+
 // One per filter, over a parameter table (the product's, unless a test gives
 // another): one envelope per row of the table, and the table's described
 // parameters are the ones the host sees. The filter presents its four interfaces
@@ -120,3 +122,5 @@ private:
 // E_OUTOFMEMORY when allocation fails.
 HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner,
                               const ParamTable& table = ParamTable::Product());
+
+} // namespace corvane

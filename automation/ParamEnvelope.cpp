@@ -13,6 +13,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace corvane {
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -587,3 +589,5 @@ void ParamEnvelope::SortEnds(std::vector<REFERENCE_TIME>& ends) const
 }
 
 CRITICAL_SECTION* ParamEnvelope::Lock() const { return &lock; }
+
+} // namespace corvane

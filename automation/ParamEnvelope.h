@@ -9,6 +9,8 @@
 #include <atomic>
 #include <vector>
 
+namespace corvane {
+
 // Threads: the host's threads call AddSegments, Flush, SetValue and GetValue; the
 // panel's thread calls SetValue, StartCapture and StopCapture; the streaming
 // thread calls UpdateAt, CurrentValue and GetSlopes and reads the segments.
@@ -128,3 +130,5 @@ private:
     SegmentShape shape;  // the segment that governed the last evaluation (-1: none, or changed since)
     mutable CRITICAL_SECTION lock;
 };
+
+} // namespace corvane

@@ -2,6 +2,8 @@
 // stream formats and the operations a processor provides to the in-place transform.
 #include "base/AudioProcessor.h"
 
+namespace corvane {
+
 AudioProcessor::AudioProcessor()
 {
     InitializeCriticalSection(&lock);
@@ -25,3 +27,5 @@ WAVEFORMATEX* AudioProcessor::OutputFormat()
 {
     return &outputFormat;
 }
+
+} // namespace corvane

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // The transform filter reaches its processor through these operations, in this
 // slot order. Apart from Init (during construction) and SettingsSizeMax, the
 // filter calls them with Lock() held. A processor must supply the required
@@ -77,3 +79,5 @@ private:
     WAVEFORMATEX inputFormat;
     WAVEFORMATEX outputFormat;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "base/ComObjectBase.h"
 
+namespace corvane {
+
 namespace {
 
 LONG serverLocks = 0;
@@ -64,3 +66,5 @@ HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL lock)
         --serverLocks;
     return S_OK;
 }
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 #include "base/CountedObject.h"
 #include "base/FactoryTemplate.h"
 
+namespace corvane {
+
 // One factory object per DllGetClassObject call, serving one class-table row.
 // Counted among the module's live objects. Its reference count is a plain integer:
 // a factory is used by the thread that asked for it.
@@ -32,3 +34,5 @@ private:
 
 // The net number of LockServer(TRUE) calls; a negative count counts as no lock.
 LONG ServerLockCount();
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/sync.h"
 
+namespace corvane {
+
 ComObjectBase::ComObjectBase(const WCHAR* /*name*/, IUnknown* outer)
     : owner(outer != nullptr ? outer : &identity), referenceCount(0), identity(*this)
 {
@@ -44,3 +46,5 @@ HRESULT GetInterface(IUnknown* pointer, void** ppv)
     pointer->AddRef();
     return S_OK;
 }
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 #include "base/CountedObject.h"
 #include "platform/com.h"
 
+namespace corvane {
+
 // The object's own IUnknown, distinct from the IUnknown methods of the interfaces it
 // exposes (those forward to the owner, which is the outer object when aggregated).
 struct INonDelegatingUnknown {
@@ -66,3 +68,5 @@ private:
 // Hands out an interface pointer: E_POINTER for a null ppv; otherwise stores pointer
 // in *ppv, calls AddRef through that same interface and returns S_OK.
 HRESULT GetInterface(IUnknown* pointer, void** ppv);
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/sync.h"
 
+namespace corvane {
+
 namespace {
 
 LONG volatile liveObjects = 0;
@@ -17,3 +19,5 @@ CountedObject::CountedObject(const CountedObject&) { InterlockedIncrement(&liveO
 CountedObject::~CountedObject() { InterlockedDecrement(&liveObjects); }
 
 LONG LiveObjectCount() { return InterlockedCompareExchange(&liveObjects, 0, 0); }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/com.h"
 
+namespace corvane {
+
 // Every COM object of the module derives from this: construction adds one to the
 // live-object count and destruction takes one away. It adds no data and no virtual
 // slot, so it does not disturb the vtable of the object built on it.
@@ -18,3 +20,5 @@ protected:
 
 // The number of module objects alive now; 0 when the library is loaded. Any thread.
 LONG LiveObjectCount();
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 #include "base/FilterRegistration.h"
 #include "platform/com.h"
 
+namespace corvane {
+
 // Creates one object of a class: its non-delegating IUnknown, or null when it could
 // not be allocated. A failure of construction is written into result while the
 // object is still returned (the caller then destroys it).
@@ -31,3 +33,5 @@ struct ClassTable {
     // The row that creates classId, or null.
     const FactoryTemplate* Find(REFCLSID classId) const;
 };
+
+} // namespace corvane

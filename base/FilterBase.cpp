@@ -7,6 +7,8 @@
 
 #include <new>
 
+namespace corvane {
+
 namespace {
 
 // Copies text into a fixed name field of 128 characters: at most 127 and the terminator.
@@ -230,3 +232,5 @@ HRESULT FilterBase::CallMapper(bool registering)
     if (SUCCEEDED(initialised)) CoUninitialize();
     return hr == FileNotFoundResult ? S_OK : hr;
 }
+
+} // namespace corvane

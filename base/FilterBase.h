@@ -9,6 +9,8 @@
 #include <atomic>
 #include <string>
 
+namespace corvane {
+
 class PinBase;
 
 // Owns the COM plumbing of a filter: state changes passed on to the connected pins,
@@ -93,3 +95,5 @@ private:
     // filter lock does not cover; held only while copying them.
     CRITICAL_SECTION infoLock;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/dshow.h"
 
+namespace corvane {
+
 // A filter's registration description. The pins use the published REGFILTERPINS
 // layout, each with its list of REGPINTYPES; everything points at static data.
 struct FilterRegistration {
@@ -12,3 +14,5 @@ struct FilterRegistration {
     UINT pinCount;
     const REGFILTERPINS* pins;
 };
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include "base/InPlaceTransformFilter.h"
 
+namespace corvane {
+
 InPlaceInputPin::InPlaceInputPin(InPlaceTransformFilter* owner, CRITICAL_SECTION* lock, HRESULT* result)
     : InputPinBase(nullptr, owner, lock, result, PLATFORM_WIDE("Input")), owner(owner), checking(FALSE)
 {
@@ -79,3 +81,5 @@ HRESULT STDMETHODCALLTYPE InPlaceInputPin::NewSegment(REFERENCE_TIME start, REFE
     }
     return InputPinBase::NewSegment(start, stop, rate);
 }
+
+} // namespace corvane

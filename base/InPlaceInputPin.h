@@ -4,6 +4,8 @@
 
 #include "base/InputPinBase.h"
 
+namespace corvane {
+
 class InPlaceTransformFilter;
 
 // Part of the filter: its reference count and its lock are the filter's.
@@ -37,3 +39,5 @@ private:
     InPlaceTransformFilter* owner;
     BOOL checking;
 };
+
+} // namespace corvane

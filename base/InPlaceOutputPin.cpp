@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace corvane {
+
 InPlaceOutputPin::InPlaceOutputPin(InPlaceTransformFilter* owner, CRITICAL_SECTION* lock, HRESULT* result)
     : OutputPinBase(nullptr, owner, lock, result, PLATFORM_WIDE("Output")),
       owner(owner),
@@ -109,3 +111,5 @@ HRESULT STDMETHODCALLTYPE InPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** enu
     upstream->Release();
     return hr;
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace corvane {
+
 class InPlaceTransformFilter;
 
 // Part of the filter: its reference count and its lock are the filter's. It can
@@ -39,3 +41,5 @@ private:
     // Non-delegating IUnknown of the aggregated seeking pass-through, or null.
     std::atomic<IUnknown*> positionPassThrough;
 };
+
+} // namespace corvane

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace corvane {
+
 namespace {
 
 // The duration of frames at rate, in reference time.
@@ -295,3 +297,5 @@ HRESULT InPlaceStream::Deliver(SampleWindow* window, HRESULT processResult, BOOL
     }
     return hr;
 }
+
+} // namespace corvane

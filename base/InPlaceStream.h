@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // Renders each input sample in place, cut into pieces at the processor's change
 // points, and passes it downstream through the output pin. Keeps the running frame
 // number of the next input sample.
@@ -108,3 +110,5 @@ private:
     // (under the filter lock); its storage is kept from one sample to the next.
     std::vector<LONGLONG> changePoints;
 };
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+namespace corvane {
+
 InPlaceTransformFilter::InPlaceTransformFilter(IUnknown* outer, REFCLSID classId, AudioProcessor& processor,
                                                HRESULT* result)
     : FilterBase(nullptr, outer, processor.Lock(), classId),
@@ -112,3 +114,5 @@ WAVEFORMATEX InPlaceTransformFilter::WaveFormatOf(const AM_MEDIA_TYPE& type)
     std::memcpy(&format, type.pbFormat, sizeof format);
     return format;
 }
+
+} // namespace corvane

@@ -9,6 +9,8 @@
 #include "base/InPlaceOutputPin.h"
 #include "base/InPlaceStream.h"
 
+namespace corvane {
+
 // The processor's recursive lock is the filter lock: the filter base, both pins,
 // media-type changes, rendering and the settings hooks take it. The stream's
 // streaming lock orders samples, end of stream, flushes, segments and Stop;
@@ -71,3 +73,5 @@ private:
     int stateChanges = 0;
     int endOfStreamsOwed = 0;
 };
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 #include "base/FilterBase.h"
 #include "base/RuntimeObjects.h"
 
+namespace corvane {
+
 InputPinBase::InputPinBase(const WCHAR* objectName, FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result,
                            const WCHAR* name)
     : PinBase(objectName, filter, lock, result, name, PINDIR_INPUT), allocator(nullptr), flushing(false)
@@ -143,3 +145,5 @@ HRESULT STDMETHODCALLTYPE InputPinBase::ReceiveCanBlock()
     }
     return connectedOutputs > 0 ? S_FALSE : S_OK;
 }
+
+} // namespace corvane

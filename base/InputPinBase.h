@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace corvane {
+
 // A derived input pin provides CheckType, CompletePeer, EndOfStream and Receive.
 class InputPinBase : public PinBase, public IMemInputPin {
 public:
@@ -53,3 +55,5 @@ private:
     IMemAllocator* allocator;
     std::atomic<bool> flushing;
 };
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+namespace corvane {
+
 MediaTypeEnumerator::MediaTypeEnumerator(PinBase* pin) : MediaTypeEnumerator(pin, 0, pin->TypeVersion()) {}
 
 MediaTypeEnumerator::MediaTypeEnumerator(PinBase* pin, LONG position, LONG version)
@@ -93,3 +95,5 @@ HRESULT STDMETHODCALLTYPE MediaTypeEnumerator::Clone(IEnumMediaTypes** enumerato
     *enumerator = new (std::nothrow) MediaTypeEnumerator(pin, position, version);
     return *enumerator != nullptr ? S_OK : E_OUTOFMEMORY;
 }
+
+} // namespace corvane

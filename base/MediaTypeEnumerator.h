@@ -3,6 +3,8 @@
 
 #include "platform/dshow.h"
 
+namespace corvane {
+
 class PinBase;
 
 // A plain COM object (not counted among the module's live objects; the pin it holds,
@@ -35,3 +37,5 @@ private:
     LONG version;
     LONG volatile referenceCount;
 };
+
+} // namespace corvane

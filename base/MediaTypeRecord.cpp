@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 MediaTypeRecord::MediaTypeRecord() : AM_MEDIA_TYPE() { InitEmpty(*this); }
 
 MediaTypeRecord::MediaTypeRecord(const AM_MEDIA_TYPE& source) : AM_MEDIA_TYPE() { CopyFrom(*this, source); }
@@ -105,3 +107,5 @@ void DeleteTaskMediaType(AM_MEDIA_TYPE* type)
     MediaTypeRecord::ClearContents(*type);
     CoTaskMemFree(type);
 }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/dshow.h"
 
+namespace corvane {
+
 // Holds the published AM_MEDIA_TYPE fields (so it can be passed wherever the record is
 // expected) and owns the format block (task memory) and one reference on pUnk.
 // The static forms of the operations work on records the class does not own, such as
@@ -43,3 +45,5 @@ public:
 // Frees a record that an enumerator handed out (its contents, then the record itself,
 // both task memory). Nothing for null.
 void DeleteTaskMediaType(AM_MEDIA_TYPE* type);
+
+} // namespace corvane

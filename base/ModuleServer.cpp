@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace corvane {
+
 namespace {
 
 HINSTANCE moduleInstance = nullptr;
@@ -45,3 +47,5 @@ HRESULT ModuleCanUnloadNow()
 {
     return ServerLockCount() > 0 || LiveObjectCount() != 0 ? S_FALSE : S_OK;
 }
+
+} // namespace corvane

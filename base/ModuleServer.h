@@ -6,6 +6,8 @@
 #include "base/FactoryTemplate.h"
 #include "platform/module.h"
 
+namespace corvane {
+
 // The module's own part of the library entry point: at process attach it keeps the
 // module handle and calls each class-table row's load routine; at process detach
 // their unload routines. Other reasons do nothing. Loader thread.
@@ -22,3 +24,5 @@ HRESULT ModuleGetClassObject(const ClassTable& classes, REFCLSID classId, REFIID
 
 // S_OK when no module object is alive and no server lock is held, else S_FALSE. Any thread.
 HRESULT ModuleCanUnloadNow();
+
+} // namespace corvane

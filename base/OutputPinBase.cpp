@@ -3,6 +3,8 @@
 
 #include "base/RuntimeObjects.h"
 
+namespace corvane {
+
 namespace {
 
 void ReleaseAndClear(IMemAllocator** allocator)
@@ -141,3 +143,5 @@ HRESULT STDMETHODCALLTYPE OutputPinBase::BeginFlush() { return E_UNEXPECTED; }
 HRESULT STDMETHODCALLTYPE OutputPinBase::EndFlush() { return E_UNEXPECTED; }
 
 HRESULT STDMETHODCALLTYPE OutputPinBase::Notify(IBaseFilter* /*sender*/, Quality /*quality*/) { return E_NOTIMPL; }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "base/PinBase.h"
 
+namespace corvane {
+
 // A derived output pin provides CheckType and SizeBuffers (and may propose types
 // through TypeAt or its own EnumMediaTypes).
 class OutputPinBase : public PinBase {
@@ -60,3 +62,5 @@ private:
     IMemAllocator* allocator;
     IMemInputPin* peerInput;
 };
+
+} // namespace corvane

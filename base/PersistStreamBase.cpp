@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace corvane {
+
 namespace {
 
 constexpr int headerUnits = 12; // eleven digits (or sign and ten digits) and a space
@@ -110,3 +112,5 @@ int PersistStreamBase::DataSizeMax() { return 0; }
 HRESULT PersistStreamBase::WriteData(IStream*) { return S_OK; }
 
 HRESULT PersistStreamBase::ReadData(IStream*) { return S_OK; }
+
+} // namespace corvane

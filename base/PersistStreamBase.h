@@ -4,6 +4,8 @@
 
 #include "platform/stream.h"
 
+namespace corvane {
+
 // Writes value as decimal text in UTF-16, zero-padded to at least eleven
 // characters and followed by one space: twelve code units, 24 bytes, one Write.
 // A write that takes fewer than the 24 bytes fails with E_FAIL.
@@ -50,3 +52,5 @@ private:
     int formatVersion = 0;
     bool dirty = false;
 };
+
+} // namespace corvane

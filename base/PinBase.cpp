@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace corvane {
+
 namespace {
 
 // A refusal that only says "not this type" does not hide a more telling failure.
@@ -300,3 +302,5 @@ HRESULT STDMETHODCALLTYPE PinBase::SetSink(IQualityControl* sink)
     qualitySink = sink;
     return S_OK;
 }
+
+} // namespace corvane

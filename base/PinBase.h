@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace corvane {
+
 class FilterBase;
 
 // A pin lives and dies with its filter: it has no reference count of its own, its
@@ -116,3 +118,5 @@ private:
     REFERENCE_TIME segmentStop;
     double segmentRate;
 };
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <new>
 
+namespace corvane {
+
 PinEnumerator::PinEnumerator(FilterBase* filter)
     : position(0), pinCount(filter->PinCount()), filter(filter), version(filter->PinVersion()), referenceCount(1)
 {
@@ -137,3 +139,5 @@ HRESULT STDMETHODCALLTYPE PinEnumerator::Clone(IEnumPins** enumerator)
     }
     return S_OK;
 }
+
+} // namespace corvane

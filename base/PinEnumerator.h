@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 class FilterBase;
 class PinBase;
 
@@ -45,3 +47,5 @@ private:
     // does not give them twice.
     std::vector<PinBase*> handedOut;
 };
+
+} // namespace corvane

@@ -1,6 +1,8 @@
 // Creation of the platform's runtime objects and filter-mapper registration.
 #include "base/RuntimeObjects.h"
 
+namespace corvane {
+
 namespace {
 
 const CLSID& OrNull(const CLSID* id) { return id != nullptr ? *id : GUID_NULL; }
@@ -65,3 +67,5 @@ HRESULT RegisterFilterWithMapper(const FilterRegistration* description, IFilterM
     }
     return hr == FileNotFoundResult ? S_OK : hr;
 }
+
+} // namespace corvane

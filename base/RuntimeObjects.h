@@ -5,6 +5,8 @@
 #include "base/FilterRegistration.h"
 #include "platform/dshow.h"
 
+namespace corvane {
+
 // The Win32 "file not found" error as an HRESULT: what a mapper answers when there
 // is no registration to remove, which counts as success.
 constexpr HRESULT FileNotFoundResult = static_cast<HRESULT>(0x80070002u);
@@ -22,3 +24,5 @@ HRESULT CreateSeekingPassThrough(IUnknown* outer, BOOL renderer, IPin* pin, IUnk
 // first, then RegisterFilter, RegisterPin and RegisterPinType in order, stopping at the
 // first failure. S_FALSE without a description; FileNotFoundResult counts as S_OK.
 HRESULT RegisterFilterWithMapper(const FilterRegistration* description, IFilterMapper* mapper, BOOL registering);
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace corvane {
+
 namespace {
 
 constexpr LONGLONG earliest = std::numeric_limits<LONGLONG>::min();
@@ -83,3 +85,5 @@ REFERENCE_TIME SampleGrid::TimeAt(LONGLONG frame) const
     const LONGLONG d = rate < 0 ? -rate : rate;
     return TruncatedSum(frame / d, sign * unitsPerSecond, sign * 2 * (frame % d) * unitsPerSecond + d, 2 * d);
 }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/medparam.h"
 
+namespace corvane {
+
 // Reference time counts 100-nanosecond units: this many make a second.
 constexpr LONGLONG unitsPerSecond = 10000000;
 
@@ -36,3 +38,5 @@ private:
     LONGLONG rate;          // samples per second
     double samplesPerUnit;  // h
 };
+
+} // namespace corvane

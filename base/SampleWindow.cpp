@@ -3,6 +3,8 @@
 
 #include "platform/hostext.h"
 
+namespace corvane {
+
 void SampleWindow::Clear()
 {
     frameCount = 0;
@@ -29,3 +31,5 @@ BYTE* SampleWindow::Data() const
     if (FAILED(sample->GetPointer(&buffer)) || buffer == nullptr) return nullptr;
     return buffer + byteOffset;
 }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/dshow.h"
 
+namespace corvane {
+
 // The rendering loop lays a window over an incoming media sample, moves it from
 // piece to piece and hands it to the processor as input and as output.
 struct SampleWindow {
@@ -24,3 +26,5 @@ struct SampleWindow {
     // null when there is no sample or it gives no buffer.
     BYTE* Data() const;
 };
+
+} // namespace corvane

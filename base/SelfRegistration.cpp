@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 constexpr char hostKeyPrefix[] = "CakewalkPlugIns\\";
@@ -227,3 +229,5 @@ LONG DeleteKeyTree(HKEY parent, const char* name, KeyTreeDeletion variant)
     code = RegDeleteKeyA(parent, name);
     return strict ? code : ERROR_SUCCESS;
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include "platform/com.h"
 #include "platform/registry.h"
 
+namespace corvane {
+
 // How the registration steps create objects: CoCreateInstance, or a stand-in in tests.
 typedef HRESULT(STDAPICALLTYPE* CreateInstanceFunction)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
 
@@ -32,3 +34,5 @@ enum class KeyTreeDeletion {
 
 // Deletes parent\name with all its subkeys, depth first.
 LONG DeleteKeyTree(HKEY parent, const char* name, KeyTreeDeletion variant);
+
+} // namespace corvane

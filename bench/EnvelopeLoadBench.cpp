@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr int totalSegments = 1000000;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr LONG rate = 44100;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr LONG rate = 44100;

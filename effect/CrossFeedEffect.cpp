@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 // The held mix rounds exactly as the frame-by-frame law only where float and
@@ -134,3 +136,5 @@ void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int
         rampSL.increment += rampSL.step;
     }
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 // Where one parameter's internal value starts in a piece and how it moves: its
 // slope and the change of that slope, each per sample as an envelope gives them.
 struct ParamMotion {
@@ -36,3 +38,5 @@ struct PieceParams {
 // Allocates nothing, takes no lock, keeps no state.
 void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int channels, std::uint32_t sampleRate,
                      const PieceParams& piece);
+
+} // namespace corvane

@@ -37,6 +37,8 @@
 #define BRIVO_MIX_VECTORS 0
 #endif
 
+namespace corvane {
+
 HeldWeights HeldWeights::Of(float gL, float gR, float sL, float sR)
 {
     HeldWeights w{};
@@ -214,3 +216,5 @@ void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeight
 #endif
     MixHeldPlain(src, dst, frames, weights);
 }
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 // The weights of a piece in the forms the mix uses. A float times a float is
 // exact in double, so gL·L·gL rounded to double equals (gL·gL)·L rounded to
 // double: each gain is squared once. 1 − s is formed in double exactly as the
@@ -46,3 +48,5 @@ int AvailableHeldMixForms(HeldMixForm* forms);
 // The widest available form; falls back to the plain one when src and dst
 // overlap without being the same memory. Allocates nothing, takes no lock.
 void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeights& weights);
+
+} // namespace corvane

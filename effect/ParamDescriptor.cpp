@@ -6,6 +6,8 @@
 #include <iterator>
 #include <limits>
 
+namespace corvane {
+
 namespace {
 
 // Maps x linearly from [fromMin, fromMax] onto [toMin, toMax] in double precision.
@@ -63,3 +65,5 @@ std::string AsciiLabel(const ParamDescriptor& descriptor)
 {
     return AsciiText(descriptor.info.szLabel, std::size(descriptor.info.szLabel));
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace corvane {
+
 // The host-facing description of a parameter (copied out unchanged as the first
 // 148 bytes) followed by the internal range the engine computes with and what the
 // other bindings need to know of it.
@@ -43,3 +45,5 @@ std::string AsciiText(const WCHAR* text, std::size_t capacity);
 // The parameter's label (what hosts see through the automation interfaces) as ASCII:
 // the name of its port, control or command-line setting.
 std::string AsciiLabel(const ParamDescriptor& descriptor);
+
+} // namespace corvane

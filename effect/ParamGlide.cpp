@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 bool SameBits(float a, float b)
@@ -67,3 +69,5 @@ void ParamGlide::Advance(std::uint32_t frames)
     if (frames >= length - done) Hold(target);
     else done += frames;
 }
+
+} // namespace corvane

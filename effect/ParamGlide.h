@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 // Plain state, no allocation, no lock; one thread at a time.
 class ParamGlide {
 public:
@@ -40,3 +42,5 @@ private:
     std::uint32_t length = 0;  // frames of the glide; 0 while holding
     std::uint32_t done = 0;    // frames of it gone by
 };
+
+} // namespace corvane

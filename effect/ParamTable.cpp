@@ -2,6 +2,8 @@
 // initial (neutral) display value, its internal range, and what the bindings need.
 #include "effect/ParamTable.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr MP_CAPS offeredCurves =
@@ -47,3 +49,5 @@ const ParamDescriptor& ParamTableRow(DWORD index)
 {
     return productTable.Row(index);
 }
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include "effect/ParamDescriptor.h"
 
+namespace corvane {
+
 // Parameters described to the host.
 constexpr DWORD paramCount = 7;
 // Rows of the table: the parameters plus one spare row that values may be read
@@ -52,3 +54,5 @@ private:
 // Row `index` of the product's table (below paramSlotCount). An index past the
 // table yields the all-zero spare row.
 const ParamDescriptor& ParamTableRow(DWORD index);
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace corvane {
+
 namespace {
 
 // The copies in and out of the scratch block. A full chunk has a constant frame
@@ -187,3 +189,5 @@ void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
         frames -= part;
     }
 }
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 // One plug-in instance's state: each parameter's value and its glide, and scratch
 // blocks in which each piece of frames is interleaved for RenderCrossFeed.
 // Everything lives in the object, so rendering allocates nothing and takes no
@@ -87,3 +89,5 @@ private:
     float scratch[2 * chunkFrames];
     float dry[2 * chunkFrames];  // the unprocessed frames of a crossfading piece
 };
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 enum PluginPort : std::uint32_t {
     portInLeft = 0,
     portInRight = 1,
@@ -48,3 +50,5 @@ inline float PortDefault(const ParamTable& table, std::uint32_t param)
     if (!PortIsEnableSwitch(param)) return neutral;
     return neutral >= 0.5f ? 0.0f : 1.0f;
 }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 void PutWord(std::uint32_t word, unsigned char* at)
@@ -45,3 +47,5 @@ SettingsPair SettingsImage::ReadPair(const unsigned char* at)
     std::memcpy(&pair.value, &bits, sizeof pair.value);
     return pair;
 }
+
+} // namespace corvane

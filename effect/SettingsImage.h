@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace corvane {
+
 struct SettingsPair {
     std::uint32_t slot;
     float value;
@@ -31,3 +33,5 @@ public:
 private:
     unsigned char bytes[writtenBytes] = {};
 };
+
+} // namespace corvane

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // Any 32-bit pattern as a float: NaNs, infinities and denormals included.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 GUID AnyGuid(FuzzedDataProvider& input, const GUID& likely, const GUID& alternative)

@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace corvane;
+
 namespace {
 
 std::string TempPath(const char* what)

@@ -1,14 +1,16 @@
 // Restores a filter's settings from arbitrary bytes, then saves them again and reads
 // every parameter slot: no byte stream may crash the filter, leak, or leave a value
 // that cannot be saved and restored.
+#include "base/MemoryStream.h"
 #include "effect/ParamTable.h"
 #include "plugin/CrossFeedFilter.h"
 #include "platform/medparam.h"
-#include "support/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

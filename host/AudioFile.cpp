@@ -13,6 +13,8 @@
 #include "host/WavWriter.h"
 #endif
 
+namespace corvane {
+
 std::string ContainerOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -60,3 +62,5 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const st
     return WavWriter::Create(path, channels, sampleRate, encoding, error);
 #endif
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace corvane {
+
 // What a reader found in its file.
 struct AudioInfo {
     int channels = 0;
@@ -58,3 +60,5 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 // file the user knows (path may be a temporary one).
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
                                                int sampleRate, SampleEncoding encoding, std::string& error);
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+namespace corvane {
+
 namespace {
 
 std::vector<std::string> Fields(const std::string& line)
@@ -159,3 +161,5 @@ HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment
     }
     return S_OK;
 }
+
+} // namespace corvane

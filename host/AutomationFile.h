@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 struct AutomationSegment {
     DWORD param = 0;
     MP_ENVELOPE_SEGMENT segment = {};
@@ -43,3 +45,5 @@ std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segmen
 // call, in the order the file lists them; parameters in the order they first appear.
 // S_OK, or the first refusal, with the parameter it was for in refusedParam.
 HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment>& segments, DWORD* refusedParam);
+
+} // namespace corvane

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvane-host: COM could not be initialised\n");
         return 1;
     }
-    const int code = RunHost("corvane-host", args, stdout, stderr);
+    const int code = corvane::RunHost("corvane-host", args, stdout, stderr);
     CoUninitialize();
     return code;
 }

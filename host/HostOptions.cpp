@@ -3,6 +3,8 @@
 
 #include "host/ParamCatalog.h"
 
+namespace corvane {
+
 namespace {
 
 // The largest media sample the host sends, in frames (about 10 s at 96 kHz).
@@ -139,3 +141,5 @@ std::string HostHelp(const std::string& program)
            "  " + program + " --set PanL=20 --set PanR=30 --bits 24 song.flac out.flac\n"
            "  " + program + " --automation moves.txt --preset warm.cvp song.wav out.wav\n";
 }
+
+} // namespace corvane

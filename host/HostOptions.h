@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 struct HostOptions {
     bool help = false;
     bool list = false;
@@ -27,3 +29,5 @@ struct HostOptions {
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options, std::string& error);
 // The --help text, with the program's name.
 std::string HostHelp(const std::string& program);
+
+} // namespace corvane

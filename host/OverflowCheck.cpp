@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 // True when every sample is a finite number: no exponent field is all ones. The largest
@@ -67,3 +69,5 @@ bool OverflowCheck::FindOverflow(const float* frames, std::int64_t frameCount)
     }
     return true;
 }
+
+} // namespace corvane

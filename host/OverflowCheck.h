@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <deque>
 
+namespace corvane {
+
 class OverflowCheck {
 public:
     explicit OverflowCheck(int channels) : channels(channels) {}
@@ -34,3 +36,5 @@ private:
     std::deque<std::int64_t> nonFiniteInput;  // sent frames with a non-finite sample, not yet received
     std::int64_t firstOverflow = -1;
 };
+
+} // namespace corvane

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <iterator>
 
+namespace corvane {
+
 namespace {
 
 bool SameText(const std::string& a, const std::string& b)
@@ -172,3 +174,5 @@ std::string RangeNote(const ParamDescription& param, float value)
                   double(param.minimum), double(param.maximum));
     return text;
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 struct ParamDescription {
     DWORD index = 0;
     std::string label;
@@ -59,3 +61,5 @@ std::string ValueProblem(const std::string& text, ValueParse result);
 // "GainR=30 is outside its range 0 to 20" for a value outside the parameter's range,
 // empty for one inside it. The plug-in takes such values; the host only says so.
 std::string RangeNote(const ParamDescription& param, float value);
+
+} // namespace corvane

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <system_error>
 
+namespace corvane {
+
 namespace {
 
 // Unique within the process and, through the clock, across processes writing the same folder.
@@ -185,3 +187,5 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& byte
     }
     return true;
 }
+
+} // namespace corvane

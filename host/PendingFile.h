@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace corvane {
+
 class PendingFile {
 public:
     explicit PendingFile(const std::string& finalPath);
@@ -54,3 +56,5 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 // Reads at most limit bytes of path; false with a message in error when it cannot be
 // read or is larger.
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
+
+} // namespace corvane

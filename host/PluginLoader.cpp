@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace corvane {
+
 namespace {
 
 typedef HRESULT(STDAPICALLTYPE* GetClassObjectFunction)(REFCLSID, REFIID, LPVOID*);
@@ -75,3 +77,5 @@ HRESULT PluginLoader::CreateFromLibrary(const std::string& path, IBaseFilter** f
     *filter = static_cast<IBaseFilter*>(created);
     return S_OK;
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace corvane {
+
 class PluginLoader {
 public:
     PluginLoader() = default;
@@ -28,3 +30,5 @@ private:
 
 // An HRESULT in words and hexadecimal, for messages: "the class is not registered, 0x80040154".
 std::string HresultText(HRESULT hr);
+
+} // namespace corvane

@@ -1,13 +1,15 @@
 // Moves the settings stream between the plug-in and a preset file.
 #include "host/PresetFile.h"
 
+#include "base/MemoryStream.h"
 #include "effect/SettingsImage.h"
-#include "host/MemoryStream.h"
 #include "host/PendingFile.h"
 #include "host/PluginLoader.h"
 
 #include <cmath>
 #include <cstdint>
+
+namespace corvane {
 
 namespace {
 
@@ -84,3 +86,5 @@ bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCat
     }
     return true;
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace corvane {
+
 // Control thread. Saves the settings to path (replacing it only on success); false with
 // a message in error.
 bool SavePreset(IPersistStream* persist, const std::string& path, std::string& error);
@@ -18,3 +20,5 @@ bool CaptureSettings(IPersistStream* persist, std::string& bytes, std::string& e
 // number (named in the message; nothing is loaded then), the plug-in refuses it or it
 // holds more than the settings.
 bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCatalog& catalog, std::string& error);
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace corvane {
+
 ProgressBar::ProgressBar(std::FILE* stream, std::int64_t totalFrames, int sampleRate)
     : stream(stream), total(totalFrames), rate(sampleRate),
       shown(totalFrames > 0 && sampleRate > 0 && double(totalFrames) / sampleRate > shortestShown &&
@@ -32,3 +34,5 @@ void ProgressBar::Finish()
     std::fprintf(stream, "\r%*s\r", 70, "");
     std::fflush(stream);
 }
+
+} // namespace corvane

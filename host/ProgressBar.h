@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace corvane {
+
 class ProgressBar {
 public:
     // Jobs shorter than this many seconds of audio show no bar.
@@ -25,3 +27,5 @@ private:
     bool shown;
     int lastPercent = -1;
 };
+
+} // namespace corvane

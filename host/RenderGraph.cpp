@@ -5,6 +5,8 @@
 
 #include "base/SampleGrid.h"
 
+namespace corvane {
+
 RenderGraph::RenderGraph(IBaseFilter* plugin) : plugin(plugin) { plugin->AddRef(); }
 
 RenderGraph::~RenderGraph()
@@ -121,3 +123,5 @@ void RenderGraph::Stop()
     plugin->Stop();
     if (sink != nullptr) sink->Stop();
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace corvane {
+
 class RenderGraph {
 public:
     // Takes one reference on plugin for its life.
@@ -42,3 +44,5 @@ private:
     LONGLONG framesSent = 0;
     bool running = false;
 };
+
+} // namespace corvane

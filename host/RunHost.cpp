@@ -20,6 +20,8 @@
 #include <map>
 #include <memory>
 
+namespace corvane {
+
 namespace {
 
 // An automation file larger than this is not one.
@@ -209,7 +211,7 @@ private:
     bool SendAutomation()
     {
         DWORD refused = 0;
-        const HRESULT hr = ::SendAutomation(plugin.params, automation, &refused);
+        const HRESULT hr = corvane::SendAutomation(plugin.params, automation, &refused);
         if (FAILED(hr)) {
             const ParamDescription* param = catalog.FindIndex(refused);
             error = automationSource + ": the plug-in refused the segments of " +
@@ -375,3 +377,5 @@ int RunHost(const std::string& program, const std::vector<std::string>& args, st
     }
     return Run(options, out, err).Execute();
 }
+
+} // namespace corvane

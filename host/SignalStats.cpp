@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace corvane {
+
 namespace {
 
 // Samples looked at side by side; lane k of every group holds channel k % channels
@@ -68,3 +70,5 @@ std::string SignalStats::Decibels(double level)
     std::snprintf(text, sizeof text, "%.2f dBFS", 20.0 * std::log10(level));
     return text;
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 class SignalStats {
 public:
     // With measureLevels false only the frames are counted (for a run that reports no levels).
@@ -32,3 +34,5 @@ private:
     bool measureLevels;
     std::int64_t frames = 0;
 };
+
+} // namespace corvane

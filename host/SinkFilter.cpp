@@ -3,6 +3,8 @@
 
 #include <new>
 
+namespace corvane {
+
 const CLSID CLSID_HostSink = {0x4F1A8C2E, 0x93B7, 0x4D05, {0xA6, 0x1C, 0x7E, 0x28, 0xD4, 0x5F, 0x0B, 0x93}};
 
 SinkFilter::Pin::Pin(SinkFilter& sink, CRITICAL_SECTION* lock, HRESULT* result)
@@ -72,3 +74,5 @@ HRESULT STDMETHODCALLTYPE SinkFilter::GetClassID(CLSID* classId)
     *classId = CLSID_HostSink;
     return S_OK;
 }
+
+} // namespace corvane

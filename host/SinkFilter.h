@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 
+namespace corvane {
+
 // The class identifier the sink reports for itself; it is never registered.
 extern const CLSID CLSID_HostSink;
 
@@ -53,3 +55,5 @@ private:
     HRESULT constructionResult = S_OK;
     Pin input;
 };
+
+} // namespace corvane

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace corvane {
+
 namespace {
 
 constexpr long long notLogged = std::numeric_limits<long long>::min();
@@ -189,3 +191,5 @@ std::int64_t SndfileReader::Read(float* frames, std::int64_t frameCount)
     }
     return got;
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include <sndfile.h>
 
+namespace corvane {
+
 class SndfileReader : public AudioReader {
 public:
     // Null with a message in error when libsndfile cannot open path.
@@ -27,3 +29,5 @@ private:
     AudioInfo info;
     std::string error;
 };
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace corvane {
+
 int SndfileWriter::MajorFormat(const std::string& container)
 {
     if (container == "wav") return SF_FORMAT_WAV;
@@ -99,3 +101,5 @@ bool SndfileWriter::Close()
     }
     return true;
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include <sndfile.h>
 
+namespace corvane {
+
 class SndfileWriter : public AudioWriter {
 public:
     // The libsndfile major format of a container name, 0 for one it does not write.
@@ -28,3 +30,5 @@ private:
     int descriptor;  // the open file, owned here: libsndfile does not close it
     std::string error;
 };
+
+} // namespace corvane

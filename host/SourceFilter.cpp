@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace corvane {
+
 const CLSID CLSID_HostSource = {0x9D3E55A1, 0x47C2, 0x4B0E, {0x8F, 0x6A, 0x21, 0xC4, 0x5B, 0x90, 0x3E, 0x17}};
 
 namespace {
@@ -124,3 +126,5 @@ HRESULT SourceFilter::Deliver(const float* frames, LONG frameCount, REFERENCE_TI
     sample->Release();
     return hr;
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include "base/MediaTypeRecord.h"
 #include "base/OutputPinBase.h"
 
+namespace corvane {
+
 // The class identifier the source reports for itself; it is never registered.
 extern const CLSID CLSID_HostSource;
 
@@ -56,3 +58,5 @@ private:
     HRESULT constructionResult = S_OK;
     Pin output;
 };
+
+} // namespace corvane

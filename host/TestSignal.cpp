@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace corvane {
+
 TestSignal::TestSignal()
 {
     info.channels = 2;
@@ -29,3 +31,5 @@ const char* TestSignal::ParamSource()
            "PanL         3.0    5.0  40    10  sine\n"
            "GainR        5.0    7.0  10    14  square\n";
 }
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include "host/AudioFile.h"
 
+namespace corvane {
+
 class TestSignal : public AudioReader {
 public:
     static constexpr int rate = 48000;
@@ -23,3 +25,5 @@ private:
     AudioInfo info;
     std::int64_t position = 0;
 };
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace corvane {
+
 namespace {
 
 constexpr unsigned formatPcm = 1;
@@ -209,3 +211,5 @@ std::int64_t WavReader::Read(float* frames, std::int64_t frameCount)
     for (std::size_t i = 0; i < samples; ++i) frames[i] = Sample(&buffer[i * std::size_t(bytesPerSample)]);
     return got;
 }
+
+} // namespace corvane

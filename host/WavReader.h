@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+namespace corvane {
+
 class WavReader : public AudioReader {
 public:
     // Null with a message in error when path is not a WAV file this reader understands.
@@ -39,3 +41,5 @@ private:
     std::vector<unsigned char> buffer;
     std::string error;
 };
+
+} // namespace corvane

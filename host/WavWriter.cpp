@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 void PutLittle(std::vector<unsigned char>& out, std::uint32_t value, int bytes)
@@ -125,3 +127,5 @@ bool WavWriter::Close()
     if (!ok) error = "write error";
     return ok;
 }
+
+} // namespace corvane

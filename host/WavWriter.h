@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace corvane {
+
 class WavWriter : public AudioWriter {
 public:
     // Null with a message in error when path cannot be created.
@@ -35,3 +37,5 @@ private:
     std::vector<unsigned char> buffer;
     std::string error;
 };
+
+} // namespace corvane

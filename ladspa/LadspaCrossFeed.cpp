@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace corvane {
+
 LadspaCrossFeed::LadspaCrossFeed(unsigned long sampleRate)
     : effect(sampleRate <= 0xFFFFFFFFul ? static_cast<std::uint32_t>(sampleRate) : 0)
 {
@@ -61,3 +63,5 @@ void LadspaCrossFeed::Cleanup(LADSPA_Handle instance)
 {
     delete static_cast<LadspaCrossFeed*>(instance);
 }
+
+} // namespace corvane

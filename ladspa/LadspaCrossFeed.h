@@ -6,6 +6,8 @@
 
 #include <ladspa.h>
 
+namespace corvane {
+
 // The LADSPA callbacks of the plug-in. The host calls instantiate, activate and
 // cleanup outside its audio thread, connect_port and run on it (never at the same time
 // as each other); run allocates nothing and takes no lock.
@@ -28,3 +30,5 @@ private:
     LADSPA_Data* ports[pluginPortCount] = {};
     PlanarCrossFeed effect;
 };
+
+} // namespace corvane

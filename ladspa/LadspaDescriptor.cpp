@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace corvane {
+
 #ifndef CORVANE_MAKER
 #error "CORVANE_MAKER must name the maker (the build passes it)"
 #endif
@@ -103,3 +105,5 @@ void LadspaDescriptor::DescribeControl(const ParamTable& table, DWORD param)
     hint.LowerBound = toggled ? 0.0f : info.mpdMinValue;
     hint.UpperBound = toggled ? 0.0f : info.mpdMaxValue;
 }
+
+} // namespace corvane

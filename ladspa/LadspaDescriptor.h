@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // The plug-in's descriptor: the four audio ports, then one control port per
 // parameter of the table, with names and range hints from its rows. The callbacks
 // are left null for the plug-in to set. Built once, outside the audio thread; the
@@ -34,3 +36,5 @@ private:
     std::vector<LADSPA_PortRangeHint> hints;
     std::vector<std::string> labels;  // the control ports' names
 };
+
+} // namespace corvane

@@ -3,5 +3,5 @@
 
 extern "C" __attribute__((visibility("default"))) const LADSPA_Descriptor* ladspa_descriptor(unsigned long index)
 {
-    return index == 0 ? LadspaCrossFeed::Descriptor() : nullptr;
+    return index == 0 ? corvane::LadspaCrossFeed::Descriptor() : nullptr;
 }

@@ -31,14 +31,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string bundle = argv[1];
-    const Lv2Turtle turtle({argv[2], argv[3], argv[4], argv[5]});
+    const corvane::Lv2Turtle turtle({argv[2], argv[3], argv[4], argv[5]});
     std::string error;
     if (!turtle.Check(error)) {
         std::fprintf(stderr, "corvane-lv2-turtle: %s\n", error.c_str());
         return 1;
     }
     return WriteFile(bundle + "/manifest.ttl", turtle.Manifest()) &&
-                   WriteFile(bundle + "/" + Lv2Turtle::DescriptionFile(), turtle.Description())
+                   WriteFile(bundle + "/" + corvane::Lv2Turtle::DescriptionFile(), turtle.Description())
                ? 0
                : 1;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+namespace corvane {
+
 #ifndef CORVANE_LV2_URI
 #error "CORVANE_LV2_URI must name the plug-in's URI (the build passes it)"
 #endif
@@ -63,3 +65,5 @@ const void* Lv2CrossFeed::ExtensionData(const char*)
 {
     return nullptr;
 }
+
+} // namespace corvane

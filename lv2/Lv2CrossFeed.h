@@ -6,6 +6,8 @@
 
 #include <lv2/core/lv2.h>
 
+namespace corvane {
+
 // The LV2 callbacks of the plug-in. The host calls Instantiate, Activate and Cleanup
 // from a non-real-time thread, ConnectPort and Run from its audio thread (never at the
 // same time as each other, as the LV2 threading classes require); Run allocates
@@ -30,3 +32,5 @@ private:
     float* ports[pluginPortCount] = {};
     PlanarCrossFeed effect;
 };
+
+} // namespace corvane

@@ -3,5 +3,5 @@
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    return index == 0 ? Lv2CrossFeed::Descriptor() : nullptr;
+    return index == 0 ? corvane::Lv2CrossFeed::Descriptor() : nullptr;
 }

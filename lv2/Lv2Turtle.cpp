@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+namespace corvane {
+
 namespace {
 
 const char prefixes[] =
@@ -206,3 +208,5 @@ std::string Lv2Turtle::Description() const
     out << "    ] .\n";
     return out.str();
 }
+
+} // namespace corvane

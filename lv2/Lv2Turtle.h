@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace corvane {
+
 // What the build knows about the plug-in beyond the table: its URI, the product's
 // version ("1.0.0.1") and maker, and the file name of its shared object.
 struct Lv2TurtleInfo {
@@ -36,3 +38,5 @@ private:
     Lv2TurtleInfo info;
     const ParamTable* table;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include <new>
 
+namespace corvane {
+
 CBrivoPropPage::CBrivoPropPage() : ComObjectBase(PLATFORM_WIDE("BrivoPropPage"), nullptr) {}
 
 CBrivoPropPage::~CBrivoPropPage()
@@ -175,3 +177,5 @@ IUnknown* CreateBrivoPropPage(IUnknown*, HRESULT*)
     CBrivoPropPage* page = new (std::nothrow) CBrivoPropPage();
     return page ? page->NonDelegatingUnknown() : nullptr;
 }
+
+} // namespace corvane

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace corvane {
+
 // Lives on the host's user-interface thread: the host's frame calls IPropertyPage
 // there, and the window's messages and timer ticks arrive there. Only the reference
 // counts may change from other threads (interlocked).
@@ -69,3 +71,5 @@ private:
 // null when it cannot be allocated. The page is never aggregated (outer is unused)
 // and result is not written. Any thread.
 IUnknown* CreateBrivoPropPage(IUnknown* outer, HRESULT* result);
+
+} // namespace corvane

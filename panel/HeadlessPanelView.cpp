@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace corvane {
+
 HeadlessPanelView::HeadlessPanelView()
 {
     // The page's controls, in the order the window's template creates them.
@@ -92,3 +94,5 @@ void HeadlessPanelView::ShowMessage(const char* caption, const char* text, UINT 
 {
     messages.push_back({caption, text, style});
 }
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 class HeadlessPanelView : public PanelView {
 public:
     struct Control {
@@ -66,3 +68,5 @@ private:
     std::vector<Control> controls;
     std::vector<int> zOrder;
 };
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include "platform/com.h"
 
+namespace corvane {
+
 // Called on the page's user-interface thread with the slider's control id, the
 // mouse key flags and the cursor's position in the slider's client coordinates.
 class ISliderCaptureSink {
@@ -14,3 +16,5 @@ public:
 protected:
     ~ISliderCaptureSink() = default;
 };
+
+} // namespace corvane

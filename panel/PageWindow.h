@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace corvane {
+
 class CBrivoPropPage;
 
 // Every call comes on the host's user-interface thread.
@@ -32,3 +34,5 @@ public:
     // Lets the dialog handle keyboard navigation; true when it used the message.
     virtual bool TranslateAccelerator(MSG* message) = 0;
 };
+
+} // namespace corvane

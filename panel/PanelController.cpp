@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace corvane {
+
 namespace {
 
 // A slider shows a value truncated toward zero (12.7 shows 12). Values outside any
@@ -183,3 +185,5 @@ void PanelController::OnDestroy()
 {
     if (view) view->StopTimer(refreshTimerId);
 }
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 #include "platform/hostext.h"
 #include "platform/medparam.h"
 
+namespace corvane {
+
 // Every operation runs on the page's user-interface thread; the controller takes no
 // lock. Calls into the filter are made on that thread while the host streams on its
 // own; the filter keeps its parameter state consistent between the two.
@@ -59,3 +61,5 @@ private:
     IMediaParams* mediaParams = nullptr;
     IParamUiCallback* uiCallback = nullptr;
 };
+
+} // namespace corvane

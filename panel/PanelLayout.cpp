@@ -3,6 +3,8 @@
 
 #include "effect/ParamTable.h"
 
+namespace corvane {
+
 const std::array<ControlPlacement, 10> controlPlacements = {{
     {IDC_SKIN, 0, 0, skinWidth, skinHeight, true},
     {IDC_LEFT_GAIN, 27, 28, 25, 101, false},
@@ -54,3 +56,5 @@ const char aboutText[] =
     "     v.1.0.1.0    \n"
     "    Cross-feed and design: the Halvex Audio team    \n"
     "    Skin drawn for this release    ";
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+namespace corvane {
+
 // The skin's size in pixels; every control lies inside it.
 constexpr int skinWidth = 410;
 constexpr int skinHeight = 241;
@@ -67,3 +69,5 @@ extern const char aboutCaption[];
 extern const char aboutText[];
 // MB_OK | MB_ICONINFORMATION
 constexpr UINT aboutStyle = 0x40;
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include "panel/PanelLayout.h"
 
+namespace corvane {
+
 // All calls come on the page's user-interface thread.
 class PanelView {
 public:
@@ -34,3 +36,5 @@ public:
 protected:
     ~PanelView() = default;
 };
+
+} // namespace corvane

@@ -10,7 +10,7 @@ namespace {
 // Loader thread.
 void BrivoModuleEntry(HINSTANCE instance, DWORD reason)
 {
-    ModuleEntry(BrivoClasses(), instance, reason);
+    corvane::ModuleEntry(corvane::BrivoClasses(), instance, reason);
 }
 
 }  // namespace
@@ -20,23 +20,23 @@ PLATFORM_LIBRARY_ENTRY(BrivoModuleEntry)
 // Any thread: hands out a new class factory for one of the library's classes.
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classId, REFIID riid, LPVOID* out)
 {
-    return ModuleGetClassObject(BrivoClasses(), classId, riid, out);
+    return corvane::ModuleGetClassObject(corvane::BrivoClasses(), classId, riid, out);
 }
 
 // Any thread: S_OK when the host may unload the library.
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
-    return ModuleCanUnloadNow();
+    return corvane::ModuleCanUnloadNow();
 }
 
 // Registration tool's thread.
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer()
 {
-    return RegisterLibrary(BrivoClasses());
+    return corvane::RegisterLibrary(corvane::BrivoClasses());
 }
 
 // Registration tool's thread.
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
-    return UnregisterLibrary(BrivoClasses());
+    return corvane::UnregisterLibrary(corvane::BrivoClasses());
 }

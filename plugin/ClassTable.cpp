@@ -4,6 +4,8 @@
 #include "panel/CBrivoPropPage.h"
 #include "plugin/CrossFeedFilter.h"
 
+namespace corvane {
+
 const FactoryTemplate classTemplates[classTemplateCount] = {
     {PLATFORM_WIDE("Corvane"), &CLSID_CrossFeedFilter, CreateCrossFeedFilter, nullptr,
      &CrossFeedFilter::Registration()},
@@ -15,3 +17,5 @@ const ClassTable& BrivoClasses()
     static const ClassTable table{classTemplates, classTemplateCount};
     return table;
 }
+
+} // namespace corvane

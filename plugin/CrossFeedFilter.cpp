@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace corvane {
+
 namespace {
 
 WCHAR inputPinName[] = PLATFORM_WIDE("Input");
@@ -159,3 +161,5 @@ IUnknown* CreateCrossFeedFilter(IUnknown* outer, HRESULT* result)
     }
     return filter->NonDelegatingUnknown();
 }
+
+} // namespace corvane

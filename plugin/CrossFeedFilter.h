@@ -8,6 +8,8 @@
 #include "plugin/CrossFeedProcessor.h"
 #include "resources/ClassIds.h"
 
+namespace corvane {
+
 // The filter's two pins, "Input" and "Output", are the in-place transform's.
 using CrossFeedInputPin = InPlaceInputPin;
 using CrossFeedOutputPin = InPlaceOutputPin;
@@ -82,3 +84,5 @@ private:
 // Null, with *result untouched, when the memory runs out. A null result is allowed:
 // a filter that then fails to construct is destroyed and null returned.
 IUnknown* CreateCrossFeedFilter(IUnknown* outer, HRESULT* result);
+
+} // namespace corvane

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 bool IsFloatFormat(const WAVEFORMATEX* format)
@@ -148,3 +150,5 @@ HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
     }
     return S_OK;
 }
+
+} // namespace corvane

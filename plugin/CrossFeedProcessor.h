@@ -6,6 +6,8 @@
 #include "effect/CrossFeedEffect.h"
 #include "effect/ParamTable.h"
 
+namespace corvane {
+
 class ParamAutomation;
 
 // Keeps no state of its own: every working value of Process lives for one call,
@@ -56,3 +58,5 @@ private:
 // to the table reaches the mix wherever it stands. Streaming thread: takes no lock
 // of its own and allocates nothing.
 void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMotion* motions);
+
+} // namespace corvane

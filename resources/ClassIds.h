@@ -4,6 +4,8 @@
 
 #include "platform/com.h"
 
+namespace corvane {
+
 namespace class_ids {
 
 constexpr unsigned HexDigit(char c)
@@ -43,3 +45,5 @@ inline constexpr CLSID CLSID_CrossFeedFilter = class_ids::FromText(crossFeedFilt
 // Its property page "Brivo Properties".
 inline constexpr char brivoPropPageIdText[] = "{4C2B3C5C-DA5B-4F44-A921-DE74FA588FB8}";
 inline constexpr CLSID CLSID_BrivoPropPage = class_ids::FromText(brivoPropPageIdText);
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "resources/ClassIds.h"
 
+namespace corvane {
+
 namespace {
 
 InstallPlan CommonTexts()
@@ -65,3 +67,5 @@ InstallPlan InstallPlan::ForFolder(const std::string& folder, const std::string&
     plan.registrationArgument = "\"" + plan.destinationFile + "\"";
     return plan;
 }
+
+} // namespace corvane

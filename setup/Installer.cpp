@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace corvane {
+
 namespace {
 
 // "<text> 'what': why", the form of every failure message.
@@ -150,3 +152,5 @@ void Installer::Finish(std::uint32_t code)
 {
     system.Exit(code);
 }
+
+} // namespace corvane

@@ -10,6 +10,8 @@
 #include "setup/InstallPlan.h"
 #include "setup/SetupSystem.h"
 
+namespace corvane {
+
 class Installer {
 public:
     // The current directory is read into this many characters, and the source
@@ -42,3 +44,5 @@ private:
     SetupSystem& system;
     InstallPlan plan;
 };
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace corvane {
+
 // Message-box styles and answers, and the show command, with the values of the
 // published Windows constants (the Win32 binding checks them against the SDK).
 namespace SetupUi {
@@ -62,3 +64,5 @@ public:
     // Ends the process with the code. A fake returns, so callers return after it.
     virtual void Exit(std::uint32_t code) = 0;
 };
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace corvane {
+
 std::unique_ptr<PageWindow> PageWindow::Create(CBrivoPropPage& page, HWND, const RECT& rect)
 {
     return std::unique_ptr<PageWindow>(new (std::nothrow) HeadlessPageWindow(page, rect));
@@ -49,3 +51,5 @@ void HeadlessPageWindow::MarkModified()
     HeadlessPanelView::MarkModified();
     page.SetModifiedFlag();
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 #include "panel/HeadlessPanelView.h"
 #include "panel/PageWindow.h"
 
+namespace corvane {
+
 class HeadlessPageWindow final : public PageWindow, public HeadlessPanelView {
 public:
     // Attaches itself to the page's controller and initialises the controls, as a
@@ -25,3 +27,5 @@ public:
 private:
     CBrivoPropPage& page;
 };
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+namespace corvane {
+
 namespace {
 // Identifies this subclass among any others on the same window.
 constexpr UINT_PTR captureSubclassId = 0x43534C44;
@@ -50,3 +52,5 @@ LRESULT CALLBACK CCaptureSliderCtrl::SubclassProc(HWND hwnd, UINT message, WPARA
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 // Lives on the window's thread. Attach subclasses an existing trackbar; the
 // subclass removes itself when the trackbar is destroyed.
 class CCaptureSliderCtrl {
@@ -26,3 +28,5 @@ private:
     ISliderCaptureSink* sink;  // not owned
     HWND window = nullptr;
 };
+
+} // namespace corvane

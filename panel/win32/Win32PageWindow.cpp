@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+namespace corvane {
+
 namespace {
 
 // Reads one sz_Or_Ord field of a dialog template; returns the address after it and,
@@ -312,3 +314,5 @@ void Win32PageWindow::ShowMessage(const char* caption, const char* text, UINT st
 {
     MessageBoxA(dialog, text, caption, style);
 }
+
+} // namespace corvane

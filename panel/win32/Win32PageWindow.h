@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+namespace corvane {
+
 class Win32PageWindow final : public PageWindow, public PanelView {
 public:
     explicit Win32PageWindow(CBrivoPropPage& page);
@@ -51,3 +53,5 @@ private:
     HICON aboutIcon = nullptr;
     CCaptureSliderCtrl rightPan, leftPan, rightGain, leftGain;
 };
+
+} // namespace corvane

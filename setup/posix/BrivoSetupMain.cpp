@@ -34,19 +34,19 @@ std::string ProgramFolder()
 
 int main(int argc, char** argv)
 {
-    const SetupOptions options =
-        SetupOptions::Parse(argc, argv, [](const char* name) { return std::getenv(name); }, ProgramFolder());
+    const corvane::SetupOptions options =
+        corvane::SetupOptions::Parse(argc, argv, [](const char* name) { return std::getenv(name); }, ProgramFolder());
     if (!options.error.empty()) {
-        std::cerr << "BrivoSetup: " << options.error << "\n" << SetupOptions::Usage();
+        std::cerr << "BrivoSetup: " << options.error << "\n" << corvane::SetupOptions::Usage();
         return 2;
     }
     if (options.showHelp) {
-        std::cout << SetupOptions::Usage();
+        std::cout << corvane::SetupOptions::Usage();
         return 0;
     }
-    PosixSetupSystem system(options.assumeYes, isatty(STDIN_FILENO) == 1, std::cin, std::cout, std::cerr);
-    Installer installer(
-        system, InstallPlan::ForFolder(options.installFolder, BRIVO_LIBRARY_FILE_NAME, options.registrationTool));
+    corvane::PosixSetupSystem system(options.assumeYes, isatty(STDIN_FILENO) == 1, std::cin, std::cout, std::cerr);
+    corvane::Installer installer(
+        system, corvane::InstallPlan::ForFolder(options.installFolder, BRIVO_LIBRARY_FILE_NAME, options.registrationTool));
     installer.Run();  // ends the process: 0 when done or cancelled, 1 when a step failed
     return 0;
 }

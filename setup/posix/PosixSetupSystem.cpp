@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace corvane {
+
 namespace {
 
 constexpr std::uint32_t ButtonMask = 0x0F;
@@ -245,3 +247,5 @@ void PosixSetupSystem::Exit(std::uint32_t code)
     errors.flush();
     std::exit(static_cast<int>(code));
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 
 #include "setup/SetupSystem.h"
 
+namespace corvane {
+
 class PosixSetupSystem : public SetupSystem {
 public:
     // Questions are read from `input` when `interactive` (a terminal); otherwise,
@@ -45,3 +47,5 @@ private:
     std::ostream& output;
     std::ostream& errors;
 };
+
+} // namespace corvane

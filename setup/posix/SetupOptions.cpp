@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 namespace {
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -112,3 +114,5 @@ const char* SetupOptions::Usage()
            "Without --yes, questions are asked on the terminal; when standard input is not\n"
            "a terminal they are answered Cancel.\n";
 }
+
+} // namespace corvane

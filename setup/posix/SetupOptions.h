@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace corvane {
+
 struct SetupOptions {
     std::string installFolder;     // absolute
     std::string registrationTool;  // absolute path of the registration stand-in
@@ -22,3 +24,5 @@ struct SetupOptions {
 
     static const char* Usage();
 };
+
+} // namespace corvane

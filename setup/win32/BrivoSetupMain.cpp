@@ -10,8 +10,8 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    Win32SetupSystem system;
-    Installer installer(system, InstallPlan::ForWindows(system.SystemFolder()));
+    corvane::Win32SetupSystem system;
+    corvane::Installer installer(system, corvane::InstallPlan::ForWindows(system.SystemFolder()));
     installer.Run();  // ends the process: 0 when done or cancelled, 1 when a step failed
     return 0;
 }

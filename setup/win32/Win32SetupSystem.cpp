@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+namespace corvane {
+
 static_assert(SetupUi::OkCancelQuestion == (MB_OKCANCEL | MB_ICONQUESTION), "question style");
 static_assert(SetupUi::OkInformation == (MB_OK | MB_ICONINFORMATION), "completion style");
 static_assert(SetupUi::OkError == (MB_OK | MB_ICONHAND), "refusal style");
@@ -136,3 +138,5 @@ std::string Win32SetupSystem::SystemFolder() const
         return std::string();
     return std::string(folder, length);
 }
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 
 #include "setup/SetupSystem.h"
 
+namespace corvane {
+
 class Win32SetupSystem : public SetupSystem {
 public:
     void DeleteUserKey(const char* subKey) override;
@@ -25,3 +27,5 @@ public:
     // when it cannot be read.
     std::string SystemFolder() const;
 };
+
+} // namespace corvane

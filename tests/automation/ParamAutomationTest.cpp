@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr DWORD allParams = 0xFFFFFFFF;

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr REFERENCE_TIME second = 10000000;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // An interface of the tests' own, so that a derived object has something to add.

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+using namespace corvane;
+
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // The cross-feed processor, recording every piece it is given; it can be told to

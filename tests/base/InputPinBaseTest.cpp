@@ -8,6 +8,8 @@
 #include "support/FakePin.h"
 #include "support/TestFilterFixture.h"
 
+using namespace corvane;
+
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);

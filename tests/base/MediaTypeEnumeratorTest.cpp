@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace corvane;
+
 namespace {
 
 class MediaTypeEnumeratorTest : public LiveObjectTest {

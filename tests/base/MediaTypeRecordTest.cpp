@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace corvane;
+
 namespace {
 
 void ExpectEmpty(const AM_MEDIA_TYPE& type)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace corvane;
+
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);

@@ -2,10 +2,11 @@
 // the processor's parameter values as an object like the filter saves and loads it.
 #include "base/PersistStreamBase.h"
 
+#include "base/MemoryStream.h"
 #include "plugin/CrossFeedProcessor.h"
 #include "effect/ParamTable.h"
 #include "support/FakeAutomationOwner.h"
-#include "support/MemoryStream.h"
+#include "support/FaultyStream.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace corvane;
 
 namespace {
 
@@ -137,11 +140,11 @@ TEST(WriteTextInt, WritesTwelveUtf16UnitsZeroPaddedWithATrailingSpace)
 
 TEST(WriteTextInt, ReportsAFailedOrShortWrite)
 {
-    MemoryStream failing;
+    FaultyStream failing;
     failing.FailAt(0, STG_E_MEDIUMFULL);
     EXPECT_EQ(STG_E_MEDIUMFULL, WriteTextInt(&failing, 0));
 
-    MemoryStream full;
+    FaultyStream full;
     full.ShortAt(10);
     EXPECT_EQ(E_FAIL, WriteTextInt(&full, 0));
 }
@@ -194,7 +197,7 @@ TEST(ReadTextInt, AHalfCharacterAtTheEndEndsTheTextInsteadOfRepeatingTheLastOne)
 
 TEST(ReadTextInt, PassesOnTheFailureOfARead)
 {
-    MemoryStream stream(Utf16(u"00000000000 "));
+    FaultyStream stream(Utf16(u"00000000000 "));
     stream.FailAt(4, STG_E_MEDIUMFULL);
     HRESULT hr = S_OK;
     EXPECT_EQ(0, ReadTextInt(&stream, &hr));
@@ -265,7 +268,7 @@ TEST(PersistStreamBase, AFailedSaveLeavesTheDirtyFlagAlone)
         MemoryStream earlier;
         ASSERT_EQ(S_OK, object.Save(&earlier, FALSE));  // dirty now
 
-        MemoryStream stream;
+        FaultyStream stream;
         if (c.shortWrite)
             stream.ShortAt(c.at);
         else
@@ -408,7 +411,7 @@ TEST(SettingsStream, AStreamCutInsideTheFifthPairKeepsTheFirstFourAndFails)
 TEST(SettingsStream, AFailedReadOfThePairsEndsTheLoad)
 {
     SettingsObject object;
-    MemoryStream stream(Image(2, {{1, 3.0f}, {2, 7.0f}}));
+    FaultyStream stream(Image(2, {{1, 3.0f}, {2, 7.0f}}));
     stream.FailAt(24 + 4 + 8 + 4, STG_E_MEDIUMFULL);  // the second pair's index
     EXPECT_EQ(E_FAIL, object.Load(&stream));
     ExpectValues(object, {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f});

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace corvane;
+
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);

@@ -5,6 +5,8 @@
 #include "support/ComTesting.h"
 #include "support/TestFilter.h"
 
+using namespace corvane;
+
 namespace {
 
 class PinEnumeratorTest : public LiveObjectTest {

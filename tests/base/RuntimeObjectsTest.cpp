@@ -12,6 +12,8 @@
 
 #include <thread>
 
+using namespace corvane;
+
 namespace {
 
 constexpr HRESULT failure1 = static_cast<HRESULT>(0x80040A01u);

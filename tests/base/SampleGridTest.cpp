@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace corvane;
+
 namespace {
 
 constexpr REFERENCE_TIME second = 10000000;

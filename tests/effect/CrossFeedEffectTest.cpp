@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr std::uint32_t rate = 48000;

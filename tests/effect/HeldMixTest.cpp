@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 struct Weights {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace corvane;
+
 namespace {
 
 std::uint32_t Bits(float value)

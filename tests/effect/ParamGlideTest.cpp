@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvane;
+
 TEST(ParamGlideTest, MovesInAStraightLineAndLandsOnTheExactTarget)
 {
     // 0.1f to 0.7f over 3 frames: the line in double, then exactly 0.7f from frame 3 on.

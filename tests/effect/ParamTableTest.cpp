@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+using namespace corvane;
+
 namespace {
 
 std::string Narrow(const WCHAR* text)

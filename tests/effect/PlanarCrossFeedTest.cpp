@@ -15,6 +15,8 @@
 #include <limits>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 struct Planar {

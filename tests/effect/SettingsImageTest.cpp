@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace corvane;
+
 namespace {
 
 TEST(SettingsImageTest, WritesTheCountThenEverySlotWithItsValueInLittleEndianOrder)

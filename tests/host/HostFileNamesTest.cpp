@@ -25,6 +25,8 @@
 extern char** environ;
 #endif
 
+using namespace corvane;
+
 namespace fs = std::filesystem;
 
 namespace {

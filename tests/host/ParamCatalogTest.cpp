@@ -8,6 +8,8 @@
 
 #include <cfloat>
 
+using namespace corvane;
+
 namespace {
 
 ParamCatalog Catalog()

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 TEST(SignalStatsTest, PeakAndRmsPerChannelOverBlocksOfAnyLength)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 class LadspaCrossFeedTest : public ::testing::Test {

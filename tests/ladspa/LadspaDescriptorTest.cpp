@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvane;
+
 namespace {
 
 TEST(LadspaDescriptor, APortForAParameterAppendedToTheTable)

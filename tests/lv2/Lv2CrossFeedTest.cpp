@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 class Lv2CrossFeedTest : public ::testing::Test {

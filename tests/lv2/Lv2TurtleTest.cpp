@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace corvane;
+
 namespace {
 
 const Lv2TurtleInfo build = {"urn:corvane:test", "1.2.3.4", "Maker", "corvane.so"};

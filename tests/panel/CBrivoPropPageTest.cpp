@@ -13,6 +13,8 @@
 #include "panel/posix/HeadlessPageWindow.h"
 #endif
 
+using namespace corvane;
+
 namespace {
 
 // A page created the way the class factory does it: add a reference, query, release.

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr DWORD Enabled = 0, GainR = 1, GainL = 2, PanR = 3, PanL = 4, XPan = 6;

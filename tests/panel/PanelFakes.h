@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // One call into a fake, as the panel made it.
 struct PanelCall {
     std::string what;  // "begin", "values", "end", "get", "release", "query-params"
@@ -178,3 +180,5 @@ public:
     ULONG references = 1;
     std::vector<DWORD> statusChanges;
 };
+
+} // namespace corvane

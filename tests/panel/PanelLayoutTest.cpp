@@ -8,6 +8,8 @@
 
 #include <set>
 
+using namespace corvane;
+
 namespace {
 
 bool Overlap(const ControlPlacement& a, const ControlPlacement& b)

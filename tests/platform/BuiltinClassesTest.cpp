@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+using namespace corvane;
+
 namespace {
 
 void* const garbage = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xDEADBEEF));

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+using namespace corvane;
+
 namespace {
 
 bool LibraryLoaded(const char* path)

@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace corvane;
+
 namespace {
 
 constexpr int classesRoot = 0;

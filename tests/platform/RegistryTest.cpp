@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // Every test works below this key of HKEY_CURRENT_USER and removes it afterwards.

@@ -4,12 +4,12 @@
 #include "plugin/CrossFeedFilter.h"
 
 #include "automation/ParamAutomation.h"
+#include "base/MemoryStream.h"
 #include "effect/ParamTable.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
 #include "support/CrossFeedChain.h"
 #include "support/FakeMediaSample.h"
-#include "support/MemoryStream.h"
 #include "support/StreamingTest.h"
 #include "support/WaveTypes.h"
 
@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <vector>
+
+using namespace corvane;
 
 namespace {
 

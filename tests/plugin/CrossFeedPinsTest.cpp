@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 // The filter with its processor's format checks scripted: a check can call its own

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr LONG rate = 44100;

@@ -14,6 +14,8 @@
 #include <limits>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr LONG stereoBlock = 8;

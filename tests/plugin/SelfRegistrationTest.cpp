@@ -17,6 +17,8 @@
 
 #include <string>
 
+using namespace corvane;
+
 #ifndef _WIN32
 
 namespace {

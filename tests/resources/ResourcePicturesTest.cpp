@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 std::vector<unsigned char> ReadFile(const std::string& name)

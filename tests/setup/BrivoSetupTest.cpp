@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+using namespace corvane;
+
 namespace {
 
 // {D279BAC6-EC61-4130-ABA4-23D774846F60}

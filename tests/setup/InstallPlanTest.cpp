@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace corvane;
+
 namespace {
 
 TEST(InstallPlanTest, StartsTheWindowsRegistrationToolByItsFullPathInTheSystemFolder)

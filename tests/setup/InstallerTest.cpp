@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 class FakeSetupSystem : public SetupSystem {

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+using namespace corvane;
+
 namespace {
 
 std::string ReadFile(const std::string& path)

@@ -2,11 +2,11 @@
 // through a connected filter while a host thread edits envelopes and values, a panel
 // thread captures and changes values, and a control thread saves, loads, pauses and runs.
 #include "automation/ParamAutomation.h"
+#include "base/MemoryStream.h"
 #include "effect/ParamTable.h"
 #include "plugin/CrossFeedFilter.h"
 #include "platform/hostext.h"
 #include "support/CrossFeedChain.h"
-#include "support/MemoryStream.h"
 #include "support/StreamingTest.h"
 #include "support/WaveTypes.h"
 
@@ -17,6 +17,8 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+using namespace corvane;
 
 namespace {
 

@@ -3,9 +3,9 @@
 // queries, flushes and settings calls on the filter still return. Every wait is bounded,
 // so that a filter that deadlocks fails the test instead of hanging it.
 #include "plugin/CrossFeedFilter.h"
+#include "base/MemoryStream.h"
 #include "platform/dshow.h"
 #include "support/CrossFeedChain.h"
-#include "support/MemoryStream.h"
 #include "support/StreamingTest.h"
 #include "support/WaveTypes.h"
 
@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace corvane;
 
 namespace {
 

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 constexpr int cycles = 10000;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace corvane {
+
 const CLSID CLSID_CaptureSink = {0x3B9F1E27, 0x6C0D, 0x4A58, {0x9E, 0x41, 0x7D, 0x25, 0xC8, 0x0A, 0x13, 0xF6}};
 
 CaptureSink::Pin::Pin(CaptureSink& sink, CRITICAL_SECTION* lock)
@@ -156,3 +158,5 @@ int CaptureSink::EndOfStreams() const
 {
     return static_cast<int>(std::count(events.begin(), events.end(), std::string("EndOfStream")));
 }
+
+} // namespace corvane

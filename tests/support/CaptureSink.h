@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // The capture sink's class identifier.
 extern const CLSID CLSID_CaptureSink;
 
@@ -101,3 +103,5 @@ private:
     bool flushed = false;
     bool abandoned = false;
 };
+
+} // namespace corvane

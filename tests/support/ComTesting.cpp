@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 void CheckInterface(IUnknown* object, REFIID iid, bool supported, const char* file, int line)
 {
     ::testing::ScopedTrace trace(file, line, "CheckInterface");
@@ -29,3 +31,5 @@ ULONG RefCount(IUnknown* object)
 void LiveObjectTest::SetUp() { liveAtStart = LiveObjectCount(); }
 
 void LiveObjectTest::TearDown() { EXPECT_EQ(liveAtStart, LiveObjectCount()) << "module objects outlived the test"; }
+
+} // namespace corvane

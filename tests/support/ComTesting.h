@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace corvane {
+
 // Queries object for iid and expects S_OK with a non-null pointer when supported,
 // E_NOINTERFACE with null written otherwise. Failures name the calling line.
 void CheckInterface(IUnknown* object, REFIID iid, bool supported, const char* file = __builtin_FILE(),
@@ -33,3 +35,5 @@ protected:
 private:
     LONG liveAtStart = 0;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
 CrossFeedFilter* NewFilter()
@@ -97,3 +99,5 @@ HRESULT CrossFeedChain::Push(const std::vector<float>& samples, const REFERENCE_
 }
 
 HRESULT CrossFeedChain::EndOfStream() { return source->output.PassEndOfStream(); }
+
+} // namespace corvane

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // Owns one reference on each filter. The destructor stops the three, breaks both
 // connections at both ends and releases them, so no module object outlives it.
 class CrossFeedChain {
@@ -45,3 +47,5 @@ public:
     CrossFeedFilter* filter;
     CaptureSink* sink;
 };
+
+} // namespace corvane

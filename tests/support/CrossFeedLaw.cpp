@@ -12,6 +12,8 @@
 #include <cstring>
 #include <random>
 
+namespace corvane {
+
 void ApplyCrossFeedLaw(const float* src, float* dst, LONG frames, LawState w)
 {
     for (LONG k = 0; k < frames; ++k) {
@@ -49,3 +51,5 @@ std::vector<float> TestAudio(std::size_t count, std::uint32_t seed)
     }
     return audio;
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace corvane {
+
 // The four running weights at the start of a piece and how each moves per frame.
 struct LawState {
     float gL, gR, sL, sR;               // gL = 2 − GainL, gR = 2 − GainR, sL = PanL, sR = 1 − PanR
@@ -24,3 +26,5 @@ void ApplyCrossFeedLaw(const float* src, float* dst, LONG frames, LawState state
 // `count` floats from a fixed seed: mostly audio between −1 and 1, with zeros of
 // both signs, subnormals and magnitudes from 2^-60 to 2^60 mixed in; no NaN.
 std::vector<float> TestAudio(std::size_t count, std::uint32_t seed);
+
+} // namespace corvane

@@ -1,6 +1,8 @@
 // An IMemAllocator for tests.
 #include "support/FakeAllocator.h"
 
+namespace corvane {
+
 HRESULT STDMETHODCALLTYPE FakeAllocator::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
@@ -55,3 +57,5 @@ HRESULT STDMETHODCALLTYPE FakeAllocator::GetBuffer(IMediaSample** ppBuffer, REFE
 }
 
 HRESULT STDMETHODCALLTYPE FakeAllocator::ReleaseBuffer(IMediaSample*) { return S_OK; }
+
+} // namespace corvane

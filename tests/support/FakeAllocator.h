@@ -4,6 +4,8 @@
 #include "platform/dshow.h"
 #include "support/FakeMediaSample.h"
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count (from 0).
 class FakeAllocator : public IMemAllocator {
 public:
@@ -41,3 +43,5 @@ public:
 private:
     LONG references = 0;
 };
+
+} // namespace corvane

@@ -2,6 +2,8 @@
 // automation object's forwarded QueryInterface the way the filter does.
 #include "support/FakeAutomationOwner.h"
 
+namespace corvane {
+
 FakeAutomationOwner::FakeAutomationOwner(const ParamTable& table)
 {
     CreateParamAutomation(&automation, this, table);
@@ -39,3 +41,5 @@ HRESULT STDMETHODCALLTYPE FakeAutomationOwner::QueryInterface(REFIID riid, void*
 ULONG STDMETHODCALLTYPE FakeAutomationOwner::AddRef() { return static_cast<ULONG>(++references); }
 
 ULONG STDMETHODCALLTYPE FakeAutomationOwner::Release() { return static_cast<ULONG>(--references); }
+
+} // namespace corvane

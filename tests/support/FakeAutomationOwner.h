@@ -4,6 +4,8 @@
 
 #include "automation/ParamAutomation.h"
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count. Creates the
 // automation object with itself as the owner and releases it when destroyed.
 class FakeAutomationOwner : public IUnknown {
@@ -30,3 +32,5 @@ private:
     LONG references = 0;
     int queries = 0;
 };
+
+} // namespace corvane

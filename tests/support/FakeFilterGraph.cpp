@@ -3,6 +3,8 @@
 
 #include "platform/sync.h"
 
+namespace corvane {
+
 HRESULT STDMETHODCALLTYPE FakeFilterGraph::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
@@ -46,3 +48,5 @@ HRESULT STDMETHODCALLTYPE FakeFilterGraph::Notify(LONG EventCode, LONG_PTR, LONG
     events.push_back(EventCode);
     return S_OK;
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count (from 0), with interlocked
 // operations, since a graph is reached from several threads.
 class FakeFilterGraph : public IFilterGraph, public IMediaEventSink {
@@ -38,3 +40,5 @@ public:
 private:
     LONG volatile references = 0;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace corvane {
+
 namespace {
 
 std::string Ascii(LPCWSTR text)
@@ -83,3 +85,5 @@ HRESULT STDMETHODCALLTYPE FakeFilterMapper::EnumMatchingFilters(IEnumRegFilters*
 {
     return E_NOTIMPL;
 }
+
+} // namespace corvane

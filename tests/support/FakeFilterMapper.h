@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count (from 0).
 class FakeFilterMapper : public IFilterMapper {
 public:
@@ -44,3 +46,5 @@ private:
 
     LONG references = 0;
 };
+
+} // namespace corvane

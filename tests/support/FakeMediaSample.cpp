@@ -2,6 +2,8 @@
 // optionally answering the host's ISampleFlags.
 #include "support/FakeMediaSample.h"
 
+namespace corvane {
+
 FakeMediaSample::FakeMediaSample(LONG size, bool answersFlags)
     : buffer(static_cast<std::size_t>(size > 0 ? size : 0)), answersFlags(answersFlags), actualLength(size)
 {
@@ -110,3 +112,5 @@ HRESULT STDMETHODCALLTYPE FakeMediaSample::SetSilence(BOOL silent)
     ++setSilenceCalls;
     return S_OK;
 }
+
+} // namespace corvane

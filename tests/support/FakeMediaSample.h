@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count, so a test can check
 // that every reference taken was given back.
 class FakeMediaSample : public IMediaSample, public ISampleFlags {
@@ -66,3 +68,5 @@ private:
     bool preroll = false;
     bool discontinuity = false;
 };
+
+} // namespace corvane

@@ -1,6 +1,8 @@
 // An IEnumMediaTypes over a fixed list of types.
 #include "support/FakeMediaTypeList.h"
 
+namespace corvane {
+
 FakeMediaTypeList::FakeMediaTypeList(std::vector<MediaTypeRecord> types) : types(std::move(types)) {}
 
 HRESULT STDMETHODCALLTYPE FakeMediaTypeList::QueryInterface(REFIID riid, void** ppv)
@@ -55,3 +57,5 @@ HRESULT STDMETHODCALLTYPE FakeMediaTypeList::Clone(IEnumMediaTypes** ppEnum)
     *ppEnum = copy;
     return S_OK;
 }
+
+} // namespace corvane

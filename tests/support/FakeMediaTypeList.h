@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace corvane {
+
 // Made on the heap with one reference; deletes itself on its last Release.
 class FakeMediaTypeList final : public IEnumMediaTypes {
 public:
@@ -28,3 +30,5 @@ private:
     std::size_t position = 0;
     LONG references = 1;
 };
+
+} // namespace corvane

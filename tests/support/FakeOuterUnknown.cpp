@@ -1,6 +1,8 @@
 // An aggregating outer object for tests.
 #include "support/FakeOuterUnknown.h"
 
+namespace corvane {
+
 HRESULT STDMETHODCALLTYPE FakeOuterUnknown::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
@@ -19,3 +21,5 @@ HRESULT STDMETHODCALLTYPE FakeOuterUnknown::QueryInterface(REFIID riid, void** p
 ULONG STDMETHODCALLTYPE FakeOuterUnknown::AddRef() { return ++references; }
 
 ULONG STDMETHODCALLTYPE FakeOuterUnknown::Release() { return --references; }
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 
 #include "platform/com.h"
 
+namespace corvane {
+
 // Lives on the test's stack; its count starts at 1 for the test's own reference.
 class FakeOuterUnknown final : public IUnknown {
 public:
@@ -15,3 +17,5 @@ public:
     IUnknown* inner = nullptr;
     ULONG references = 1;
 };
+
+} // namespace corvane

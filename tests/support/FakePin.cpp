@@ -3,6 +3,8 @@
 
 #include "support/FakeMediaTypeList.h"
 
+namespace corvane {
+
 FakePin::FakePin(PIN_DIRECTION direction) : direction(direction) {}
 
 HRESULT STDMETHODCALLTYPE FakePin::QueryInterface(REFIID riid, void** ppv)
@@ -141,3 +143,5 @@ HRESULT STDMETHODCALLTYPE FakePin::Receive(IMediaSample* pSample)
 HRESULT STDMETHODCALLTYPE FakePin::ReceiveMultiple(IMediaSample**, LONG, LONG*) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE FakePin::ReceiveCanBlock() { return receiveCanBlockResult; }
+
+} // namespace corvane

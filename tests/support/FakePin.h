@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count (from 0), so a test can
 // check that every reference taken was given back. It keeps no references itself.
 class FakePin : public IPin, public IMemInputPin {
@@ -83,3 +85,5 @@ public:
 private:
     LONG references = 0;
 };
+
+} // namespace corvane

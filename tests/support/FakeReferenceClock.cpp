@@ -1,6 +1,8 @@
 // A reference clock for tests.
 #include "support/FakeReferenceClock.h"
 
+namespace corvane {
+
 HRESULT STDMETHODCALLTYPE FakeReferenceClock::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
@@ -33,3 +35,5 @@ HRESULT STDMETHODCALLTYPE FakeReferenceClock::AdvisePeriodic(REFERENCE_TIME, REF
 }
 
 HRESULT STDMETHODCALLTYPE FakeReferenceClock::Unadvise(DWORD_PTR) { return E_NOTIMPL; }
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "platform/dshow.h"
 
+namespace corvane {
+
 // Lives on the test's stack: AddRef and Release only count (from 0).
 class FakeReferenceClock : public IReferenceClock {
 public:
@@ -28,3 +30,5 @@ public:
 private:
     LONG references = 0;
 };
+
+} // namespace corvane

@@ -1,6 +1,8 @@
 // Finding a filter's pins the way a graph does: through EnumPins.
 #include "support/FilterPins.h"
 
+namespace corvane {
+
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
 {
     IEnumPins* pins = nullptr;
@@ -17,3 +19,5 @@ IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
     pins->Release();
     return found;
 }
+
+} // namespace corvane

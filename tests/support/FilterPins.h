@@ -3,5 +3,9 @@
 
 #include "platform/dshow.h"
 
+namespace corvane {
+
 // The filter's first pin in `direction`, counted for the caller, or null.
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction);
+
+} // namespace corvane

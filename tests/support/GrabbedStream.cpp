@@ -4,6 +4,8 @@
 #if defined(_WIN32)
 #include "support/ComTesting.h"
 
+namespace corvane {
+
 HRESULT STDMETHODCALLTYPE GrabbedStream::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
@@ -48,4 +50,6 @@ std::vector<std::size_t> GrabbedStream::Discontinuities()
     std::lock_guard<std::mutex> hold(lock);
     return discontinuities;
 }
+
+} // namespace corvane
 #endif

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+namespace corvane {
+
 class GrabbedStream : public ISampleGrabberCB {
 public:
     virtual ~GrabbedStream() = default;
@@ -45,4 +47,6 @@ T* CreateByClassId(REFCLSID id, REFIID iid)
     if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, &object))) return nullptr;
     return static_cast<T*>(object);
 }
+
+} // namespace corvane
 #endif

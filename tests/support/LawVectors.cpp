@@ -5,6 +5,8 @@
 // an output one ulp away from the law; the comment above such a row says which.
 #include "support/LawVectors.h"
 
+namespace corvane {
+
 const LawVector lawVectors[] = {
     {"defaults",
      {0x41200000, 0x41200000, 0x41200000, 0x42200000}, {0x3F800000, 0x3F800000, 0x3E4CCCCD, 0x3E4CCCCC},
@@ -71,3 +73,5 @@ const LawVector lawVectors[] = {
 };
 
 const int lawVectorCount = static_cast<int>(sizeof lawVectors / sizeof lawVectors[0]);
+
+} // namespace corvane

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace corvane {
+
 // One frame through weights held for it. All values are float bit patterns.
 struct LawVector {
     const char* what;
@@ -31,3 +33,5 @@ inline std::uint32_t BitsOfFloat(float value)
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
+
+} // namespace corvane

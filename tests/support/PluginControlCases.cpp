@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+namespace corvane {
+
 PlanarAudio PlanarTestAudio(std::size_t frames, std::uint32_t seed)
 {
     const std::vector<float> interleaved = TestAudio(2 * frames, seed);
@@ -76,3 +78,5 @@ std::vector<ControlExtreme> ControlExtremes()
     }
     return cases;
 }
+
+} // namespace corvane

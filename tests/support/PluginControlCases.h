@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // Separate left and right buffers, as the plug-ins' hosts hand them over.
 struct PlanarAudio {
     std::vector<float> left, right;
@@ -40,3 +42,5 @@ struct ControlExtreme {
 // ±FLT_MAX, ±1e30, ±infinity, 1 past each end, the float next to each end
 // outside the range, and the ends themselves.
 std::vector<ControlExtreme> ControlExtremes();
+
+} // namespace corvane

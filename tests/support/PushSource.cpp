@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace corvane {
+
 const CLSID CLSID_PushSource = {0x3B9E5C20, 0x7D41, 0x4F0A, {0x9A, 0x61, 0x2C, 0x84, 0xE7, 0x15, 0x0B, 0xD3}};
 
 PushSource::PushSource(LONGLONG frames, int framesPerBuffer)
@@ -169,3 +171,5 @@ void PushSource::Stream()
         discontinuity = false;
     }
 }
+
+} // namespace corvane

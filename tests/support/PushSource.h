@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+namespace corvane {
+
 // The test source's class identifier.
 extern const CLSID CLSID_PushSource;
 
@@ -80,3 +82,5 @@ private:
     bool discontinuity = true;
     bool stopping = false;
 };
+
+} // namespace corvane

@@ -4,6 +4,8 @@
 #include "support/PushSource.h"
 #include "support/WaveTypes.h"
 
+namespace corvane {
+
 PushSourcePin::PushSourcePin(PushSource* source, CRITICAL_SECTION* lock, HRESULT* result)
     : OutputPinBase(nullptr, source, lock, result, PLATFORM_WIDE("Output")), source(source)
 {
@@ -172,3 +174,5 @@ HRESULT STDMETHODCALLTYPE PushSourcePin::GetPreroll(LONGLONG* preroll)
     *preroll = 0;
     return S_OK;
 }
+
+} // namespace corvane

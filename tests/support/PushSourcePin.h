@@ -4,6 +4,8 @@
 
 #include "base/OutputPinBase.h"
 
+namespace corvane {
+
 class PushSource;
 
 // Seeking answers for the whole stream: its duration, where it stands, and
@@ -51,3 +53,5 @@ public:
 private:
     PushSource* source;
 };
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 
 #include "support/ComTesting.h"
 
+namespace corvane {
+
 class StreamingTest : public LiveObjectTest {
 protected:
     void SetUp() override
@@ -19,3 +21,5 @@ protected:
         LiveObjectTest::TearDown();
     }
 };
+
+} // namespace corvane

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #endif
 
+namespace corvane {
+
 TempRegistry::TempRegistry()
 {
 #ifndef _WIN32
@@ -35,3 +37,5 @@ TempRegistry::~TempRegistry()
     std::filesystem::remove_all(directory, ignored);
 #endif
 }
+
+} // namespace corvane

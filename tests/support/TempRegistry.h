@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace corvane {
+
 class TempRegistry {
 public:
     TempRegistry();
@@ -22,3 +24,5 @@ private:
     std::string previous;
     bool hadPrevious = false;
 };
+
+} // namespace corvane

@@ -1,6 +1,8 @@
 // A concrete filter for tests.
 #include "support/TestFilter.h"
 
+namespace corvane {
+
 const CLSID CLSID_TestFilter = {0x5EC0B4D1, 0x2F6A, 0x4E31, {0x8C, 0x55, 0x19, 0xA3, 0x70, 0x4B, 0xD2, 0x6E}};
 
 TestFilter::TestFilter(IUnknown* outer)
@@ -45,3 +47,5 @@ HRESULT STDMETHODCALLTYPE TestFilter::Pause()
     log.push_back("Filter.Pause");
     return FilterBase::Pause();
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include "support/TestMediaTypes.h"
 #include "support/TestOutputPin.h"
 
+namespace corvane {
+
 // The test filter's class identifier.
 extern const CLSID CLSID_TestFilter;
 
@@ -45,3 +47,5 @@ public:
     // Records "Filter.Pause" and pauses like the base.
     HRESULT STDMETHODCALLTYPE Pause() override;
 };
+
+} // namespace corvane

@@ -1,6 +1,8 @@
 // Fixture for tests of the filter and pin bases.
 #include "support/TestFilterFixture.h"
 
+namespace corvane {
+
 void TestFilterFixture::SetUp()
 {
     LiveObjectTest::SetUp();
@@ -15,3 +17,5 @@ void TestFilterFixture::TearDown()
     EXPECT_EQ(0u, filter->Release());
     LiveObjectTest::TearDown();
 }
+
+} // namespace corvane

@@ -5,6 +5,8 @@
 #include "support/ComTesting.h"
 #include "support/TestFilter.h"
 
+namespace corvane {
+
 // Before each test: a TestFilter with one reference. After it: the filter is stopped,
 // both its pins are disconnected, and giving up that reference must destroy it, with
 // no module object left alive. A test that hands the filter fakes of its own checks
@@ -16,3 +18,5 @@ protected:
 
     TestFilter* filter = nullptr;
 };
+
+} // namespace corvane

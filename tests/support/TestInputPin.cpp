@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace corvane {
+
 TestInputPin::TestInputPin(FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result, CallLog* log)
     : InputPinBase(nullptr, filter, lock, result, PLATFORM_WIDE("Input")), log(log)
 {
@@ -62,3 +64,5 @@ HRESULT STDMETHODCALLTYPE TestInputPin::Receive(IMediaSample* sample)
     received.push_back(sample);
     return receiveResult;
 }
+
+} // namespace corvane

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace corvane {
+
 class TestInputPin : public InputPinBase {
 public:
     TestInputPin(FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result, CallLog* log);
@@ -39,3 +41,5 @@ public:
 private:
     CallLog* log;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include "support/WaveTypes.h"
 
+namespace corvane {
+
 GUID TestSubtype(DWORD number)
 {
     GUID id = MEDIASUBTYPE_PCM;
@@ -18,3 +20,5 @@ MediaTypeRecord AudioType(DWORD number, WORD channels)
 }
 
 DWORD SubtypeNumber(const AM_MEDIA_TYPE& type) { return type.subtype.Data1; }
+
+} // namespace corvane

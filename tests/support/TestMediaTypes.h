@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 // The subtype with this number in its first field, in the family of the audio subtypes.
 GUID TestSubtype(DWORD number);
 
@@ -18,3 +20,5 @@ DWORD SubtypeNumber(const AM_MEDIA_TYPE& type);
 
 // The calls a test filter and its pins record, in order ("Input.Activate", ...).
 using CallLog = std::vector<std::string>;
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace corvane {
+
 TestOutputPin::TestOutputPin(FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result, CallLog* log)
     : OutputPinBase(nullptr, filter, lock, result, PLATFORM_WIDE("Output")), log(log)
 {
@@ -69,3 +71,5 @@ HRESULT TestOutputPin::CreateAllocator(IMemAllocator** allocator)
     ownAllocator->AddRef();
     return S_OK;
 }
+
+} // namespace corvane

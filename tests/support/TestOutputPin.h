@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace corvane {
+
 class TestOutputPin : public OutputPinBase {
 public:
     TestOutputPin(FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result, CallLog* log);
@@ -44,3 +46,5 @@ public:
 private:
     CallLog* log;
 };
+
+} // namespace corvane

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace corvane {
+
 MediaTypeRecord WaveType(WORD channels, DWORD rate, WORD tag, WORD bits)
 {
     WAVEFORMATEX format;
@@ -31,3 +33,5 @@ MediaTypeRecord WaveType(WORD channels, DWORD rate, WORD tag, WORD bits)
 }
 
 WAVEFORMATEX& WaveFormatOf(MediaTypeRecord& type) { return *reinterpret_cast<WAVEFORMATEX*>(type.pbFormat); }
+
+} // namespace corvane

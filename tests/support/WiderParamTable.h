@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace corvane {
+
 constexpr DWORD widthIndex = 7;
 
 inline const ParamTable& WiderParamTable()
@@ -22,3 +24,5 @@ inline const ParamTable& WiderParamTable()
     static const ParamTable table(rows.data(), paramCount + 1, paramSlotCount + 1);
     return table;
 }
+
+} // namespace corvane

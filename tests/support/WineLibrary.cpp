@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace corvane {
+
 std::string WinePathOf(const char* buildPath)
 {
     std::string path = std::string("Z:") + buildPath;
@@ -23,4 +25,6 @@ HRESULT CallRegistrationEntry(const std::string& path, const char* name)
     FreeLibrary(library);
     return hr;
 }
+
+} // namespace corvane
 #endif

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace corvane {
+
 // The Windows path of a file named by its path on the build machine: Wine's drive
 // Z: is the root of that file system.
 std::string WinePathOf(const char* buildPath);
@@ -15,4 +17,6 @@ std::string WinePathOf(const char* buildPath);
 // DllUnregisterServer) and unloads it again; the entry point's result, or the
 // failure to load the library or find the entry point.
 HRESULT CallRegistrationEntry(const std::string& path, const char* name);
+
+} // namespace corvane
 #endif

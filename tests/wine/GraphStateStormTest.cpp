@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+using namespace corvane;
+
 namespace {
 
 using std::chrono::milliseconds;

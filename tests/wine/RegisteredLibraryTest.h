@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace corvane {
+
 class RegisteredLibraryTest : public LiveObjectTest {
 protected:
     static std::string LibraryPath() { return WinePathOf(BRIVO_LIBRARY); }
@@ -34,3 +36,5 @@ protected:
 
     inline static HRESULT registration = E_FAIL;
 };
+
+} // namespace corvane

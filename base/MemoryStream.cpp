@@ -1,11 +1,13 @@
 // A growable in-memory stream: reads and writes at the current position.
-#include "host/MemoryStream.h"
+#include "base/MemoryStream.h"
 
 #include <cstring>
 
+namespace corvane {
+
 namespace {
 
-// Streams of presets are tiny; anything larger is refused rather than grown without end.
+// Settings streams are tiny; anything larger is refused rather than grown without end.
 constexpr std::size_t largestStream = 1 << 20;
 
 } // namespace
@@ -98,3 +100,5 @@ HRESULT STDMETHODCALLTYPE MemoryStream::Clone(IStream** ppstm)
     if (ppstm != nullptr) *ppstm = nullptr;
     return E_NOTIMPL;
 }
+
+} // namespace corvane

@@ -1,10 +1,12 @@
-// An IStream over a byte vector, through which presets pass between a file and the
-// plug-in's IPersistStream.
+// An IStream over a growable byte vector: the host passes presets through it to the
+// plug-in's IPersistStream, and tests save and load settings with it.
 #pragma once
 
 #include "platform/stream.h"
 
 #include <vector>
+
+namespace corvane {
 
 // Lives on the caller's stack: AddRef and Release count but never delete, and the
 // caller keeps the stream until the plug-in has given back every reference.
@@ -16,6 +18,8 @@ public:
 
     const std::vector<unsigned char>& Bytes() const { return bytes; }
     std::size_t Position() const { return position; }
+    // Reads and writes start again at the first byte, as after a Seek to 0.
+    void Rewind() { position = 0; }
     ULONG References() const { return references; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -40,3 +44,5 @@ private:
     std::size_t position = 0;
     ULONG references = 0;
 };
+
+} // namespace corvane
