@@ -100,6 +100,8 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
     return true;
 }
 
+// The help text is laid out as it prints.
+// clang-format off
 std::string HostHelp(const std::string& program)
 {
     return "Usage: " + program + " [options] INPUT OUTPUT\n"
@@ -141,5 +143,6 @@ std::string HostHelp(const std::string& program)
            "  " + program + " --set PanL=20 --set PanR=30 --bits 24 song.flac out.flac\n"
            "  " + program + " --automation moves.txt --preset warm.cvp song.wav out.wav\n";
 }
+// clang-format on
 
 } // namespace corvane
