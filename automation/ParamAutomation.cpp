@@ -69,7 +69,7 @@ bool ValuesFinite(const MP_ENVELOPE_SEGMENT* segments, DWORD count)
     });
 }
 
-} // namespace
+}  // namespace
 
 HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner, const ParamTable& table)
 {
@@ -102,7 +102,8 @@ ParamAutomation::~ParamAutomation()
     DeleteCriticalSection(&callbackLock);
 }
 
-template <typename Apply> HRESULT ParamAutomation::ForEachNamed(DWORD index, Apply apply)
+template <typename Apply>
+HRESULT ParamAutomation::ForEachNamed(DWORD index, Apply apply)
 {
     if (index != allParams) return apply(envelopes[index]);
     for (DWORD i = 0; i < table.Described(); ++i) {
@@ -179,9 +180,8 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::FlushEnvelope(DWORD dwParamIndex, REF
 {
     if (dwParamIndex >= table.Described() && dwParamIndex != allParams) return E_INVALIDARG;
     if (refTimeStart > refTimeEnd) return E_INVALIDARG;
-    return ForEachNamed(dwParamIndex, [&](ParamEnvelope& envelope) {
-        return envelope.Flush(refTimeStart, refTimeEnd);
-    });
+    return ForEachNamed(dwParamIndex,
+                        [&](ParamEnvelope& envelope) { return envelope.Flush(refTimeStart, refTimeEnd); });
 }
 
 HRESULT STDMETHODCALLTYPE ParamAutomation::SetTimeFormat(GUID guidTimeFormat, MP_TIMEDATA)
@@ -328,10 +328,7 @@ HRESULT STDMETHODCALLTYPE ParamAutomation::OnCaptureEnd(DWORD* indices, DWORD co
 
 // ---- Rendering
 
-void ParamAutomation::SetSampleRate(LONG rate)
-{
-    sampleRate = rate;
-}
+void ParamAutomation::SetSampleRate(LONG rate) { sampleRate = rate; }
 
 double ParamAutomation::SamplesPerUnit() const
 {
@@ -386,9 +383,6 @@ HRESULT ParamAutomation::UpdateAtSample(LONGLONG position)
     return S_OK;
 }
 
-ParamEnvelope* ParamAutomation::Envelope(DWORD index)
-{
-    return index < table.Slots() ? &envelopes[index] : nullptr;
-}
+ParamEnvelope* ParamAutomation::Envelope(DWORD index) { return index < table.Slots() ? &envelopes[index] : nullptr; }
 
-} // namespace corvane
+}  // namespace corvane

@@ -104,23 +104,23 @@ private:
     IParamUiCallback* HostCallback();
     // Runs `apply` for every envelope that `index` names: one parameter, or every
     // described parameter for 0xFFFFFFFF; stops at the first failure.
-    template <typename Apply> HRESULT ForEachNamed(DWORD index, Apply apply);
+    template <typename Apply>
+    HRESULT ForEachNamed(DWORD index, Apply apply);
     // Samples per reference-time unit at the current rate.
     double SamplesPerUnit() const;
 
     const ParamTable& table;
-    IUnknown* owner;  // the filter; counted only while references beyond its own exist
+    IUnknown* owner;                           // the filter; counted only while references beyond its own exist
     IParamUiCallback* hostCallback = nullptr;  // counted; guarded by callbackLock
     CRITICAL_SECTION callbackLock;
     LONG referenceCount = 0;
     std::unique_ptr<ParamEnvelope[]> envelopes;  // one per row of the table
-    std::atomic<LONG> sampleRate{44100};  // set under the filter lock, read by host threads too
+    std::atomic<LONG> sampleRate{44100};         // set under the filter lock, read by host threads too
 };
 
 // Creates the automation object for `owner` over `table` (which must outlive it) with
 // one reference, which the caller keeps: E_POINTER for a null out or owner,
 // E_OUTOFMEMORY when allocation fails.
-HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner,
-                              const ParamTable& table = ParamTable::Product());
+HRESULT CreateParamAutomation(ParamAutomation** out, IUnknown* owner, const ParamTable& table = ParamTable::Product());
 
-} // namespace corvane
+}  // namespace corvane

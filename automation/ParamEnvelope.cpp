@@ -85,10 +85,8 @@ int FindIn(const std::vector<MP_ENVELOPE_SEGMENT>& sorted, REFERENCE_TIME t)
     do {
         const REFERENCE_TIME start = sorted[middle].rtStart;
         if (start == t) return middle;
-        if (t < start)
-            high = middle;
-        else
-            low = middle;
+        if (t < start) high = middle;
+        else low = middle;
         middle = (low + high) / 2;
     } while (middle != low);
 
@@ -114,7 +112,8 @@ bool Governs(const std::vector<MP_ENVELOPE_SEGMENT>& sorted, int c, REFERENCE_TI
 // true for every index below `low`. The search starts at `hint` and gallops
 // outward, so a right or nearly right hint costs one or a few probes; the answer
 // is the same from any hint.
-template <typename Before> int FirstNotBefore(int low, int count, int hint, Before before)
+template <typename Before>
+int FirstNotBefore(int low, int count, int hint, Before before)
 {
     // before(j) for every j < low; !before(j) for every j >= high
     int high = count;
@@ -145,10 +144,8 @@ template <typename Before> int FirstNotBefore(int low, int count, int hint, Befo
     }
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (before(middle))
-            low = middle + 1;
-        else
-            high = middle;
+        if (before(middle)) low = middle + 1;
+        else high = middle;
     }
     return low;
 }
@@ -301,8 +298,7 @@ HRESULT ParamEnvelope::MergeInPlace(std::vector<MP_ENVELOPE_SEGMENT>& incoming)
     for (const MP_ENVELOPE_SEGMENT& segment : incoming) sortedEnds.push_back(segment.rtEnd);
     const auto firstNewEnd = sortedEnds.begin() + stored;
     if (!std::is_sorted(firstNewEnd, sortedEnds.end())) std::sort(firstNewEnd, sortedEnds.end());
-    std::inplace_merge(std::upper_bound(sortedEnds.begin(), firstNewEnd, *firstNewEnd), firstNewEnd,
-                       sortedEnds.end());
+    std::inplace_merge(std::upper_bound(sortedEnds.begin(), firstNewEnd, *firstNewEnd), firstNewEnd, sortedEnds.end());
     return S_OK;
 }
 
@@ -312,8 +308,7 @@ HRESULT ParamEnvelope::MergeInPlace(std::vector<MP_ENVELOPE_SEGMENT>& incoming)
 // Dropping them keeps the array from growing without end during playback. The new
 // segments themselves are always kept. Rebuilds the array: O((n + m) log(n + m)).
 // Under the lock; nothing changes when memory runs out.
-HRESULT ParamEnvelope::MergeDroppingHistory(const std::vector<MP_ENVELOPE_SEGMENT>& incoming,
-                                            REFERENCE_TIME gridStart)
+HRESULT ParamEnvelope::MergeDroppingHistory(const std::vector<MP_ENVELOPE_SEGMENT>& incoming, REFERENCE_TIME gridStart)
 {
     std::vector<MP_ENVELOPE_SEGMENT> merged;
     std::vector<REFERENCE_TIME> ends;
@@ -408,10 +403,12 @@ HRESULT ParamEnvelope::AppendBoundaries(double samplesPerUnit, LONGLONG start, L
         // span are each one run. A span that begins where the last one ended, with
         // nothing changed since, takes up the search where it stopped.
         const bool onward = cursor.valid && cursor.samplesPerUnit == h && start >= cursor.bound;
-        AppendRun(count, [&](int j) { return toFrame(segments[j].rtStart); }, start, end, onward, cursor.startIndex,
-                  cursor.startFrame, points);
-        AppendRun(count, [&](int j) { return toFrame(sortedEnds[j]); }, start, end, onward, cursor.endIndex,
-                  cursor.endFrame, points);
+        AppendRun(
+            count, [&](int j) { return toFrame(segments[j].rtStart); }, start, end, onward, cursor.startIndex,
+            cursor.startFrame, points);
+        AppendRun(
+            count, [&](int j) { return toFrame(sortedEnds[j]); }, start, end, onward, cursor.endIndex, cursor.endFrame,
+            points);
         cursor.valid = true;
         cursor.samplesPerUnit = h;
         cursor.bound = std::max(start, end);
@@ -475,8 +472,8 @@ void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, const Seg
         StoreEvaluation(y0, 0.0, 0.0);  // the jump to y1 happens after rtEnd
         return;
     }
-    const bool knownShape = curve == MP_CURVE_LINEAR || curve == MP_CURVE_SQUARE || curve == MP_CURVE_INVSQUARE ||
-                            curve == MP_CURVE_SINE;
+    const bool knownShape =
+        curve == MP_CURVE_LINEAR || curve == MP_CURVE_SQUARE || curve == MP_CURVE_INVSQUARE || curve == MP_CURVE_SINE;
     if (seconds == 0.0 || !knownShape) {
         // A segment of no length has no shape to follow, and an unknown shape
         // none we can follow: both give their end value, flat.
@@ -502,8 +499,7 @@ void ParamEnvelope::EvaluateInside(const MP_ENVELOPE_SEGMENT& segment, const Seg
         if (perSample)
             StoreEvaluation(amplitude * u * u + base, (amplitude / samples) * (2.0 * u + 1.0 / samples),
                             2.0 * amplitude / (samples * samples));
-        else
-            StoreEvaluation(amplitude * u * u + base, 0.0, 0.0);
+        else StoreEvaluation(amplitude * u * u + base, 0.0, 0.0);
     }
 }
 
@@ -590,4 +586,4 @@ void ParamEnvelope::SortEnds(std::vector<REFERENCE_TIME>& ends) const
 
 CRITICAL_SECTION* ParamEnvelope::Lock() const { return &lock; }
 
-} // namespace corvane
+}  // namespace corvane

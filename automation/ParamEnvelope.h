@@ -92,7 +92,7 @@ private:
     void SortEnds(std::vector<REFERENCE_TIME>& ends) const;
     int FindFrom(int hint, REFERENCE_TIME t) const;
     struct SegmentShape {
-        int index = -1;  // the segment described, -1 for none
+        int index = -1;   // the segment described, -1 for none
         double y0 = 0.0;  // start and end value, internal units
         double y1 = 0.0;
         double seconds = 0.0;  // length
@@ -104,7 +104,7 @@ private:
 
     ParamDescriptor descriptor;
     std::vector<MP_ENVELOPE_SEGMENT> segments;
-    std::atomic<int> segmentCount{0};  // segments.size(), written under the lock, read without it
+    std::atomic<int> segmentCount{0};        // segments.size(), written under the lock, read without it
     std::vector<REFERENCE_TIME> sortedEnds;  // rtEnd of every segment, ascending; guarded by the lock
     std::atomic<float> value;
     std::atomic<double> slope;
@@ -131,4 +131,4 @@ private:
     mutable CRITICAL_SECTION lock;
 };
 
-} // namespace corvane
+}  // namespace corvane

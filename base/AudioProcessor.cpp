@@ -13,19 +13,10 @@ AudioProcessor::AudioProcessor()
     outputFormat = WAVEFORMATEX{};
 }
 
-AudioProcessor::~AudioProcessor()
-{
-    DeleteCriticalSection(&lock);
-}
+AudioProcessor::~AudioProcessor() { DeleteCriticalSection(&lock); }
 
-WAVEFORMATEX* AudioProcessor::InputFormat()
-{
-    return &inputFormat;
-}
+WAVEFORMATEX* AudioProcessor::InputFormat() { return &inputFormat; }
 
-WAVEFORMATEX* AudioProcessor::OutputFormat()
-{
-    return &outputFormat;
-}
+WAVEFORMATEX* AudioProcessor::OutputFormat() { return &outputFormat; }
 
-} // namespace corvane
+}  // namespace corvane

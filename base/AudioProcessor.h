@@ -80,4 +80,4 @@ private:
     WAVEFORMATEX outputFormat;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -9,7 +9,7 @@ namespace {
 
 LONG serverLocks = 0;
 
-} // namespace
+}  // namespace
 
 LONG ServerLockCount() { return serverLocks; }
 
@@ -60,11 +60,9 @@ HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID r
 
 HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL lock)
 {
-    if (lock)
-        ++serverLocks;
-    else
-        --serverLocks;
+    if (lock) ++serverLocks;
+    else --serverLocks;
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

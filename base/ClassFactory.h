@@ -35,4 +35,4 @@ private:
 // The net number of LockServer(TRUE) calls; a negative count counts as no lock.
 LONG ServerLockCount();
 
-} // namespace corvane
+}  // namespace corvane

@@ -47,4 +47,4 @@ HRESULT GetInterface(IUnknown* pointer, void** ppv)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

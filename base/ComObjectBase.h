@@ -69,4 +69,4 @@ private:
 // in *ppv, calls AddRef through that same interface and returns S_OK.
 HRESULT GetInterface(IUnknown* pointer, void** ppv);
 
-} // namespace corvane
+}  // namespace corvane

@@ -9,7 +9,7 @@ namespace {
 
 LONG volatile liveObjects = 0;
 
-} // namespace
+}  // namespace
 
 CountedObject::CountedObject() { InterlockedIncrement(&liveObjects); }
 
@@ -20,4 +20,4 @@ CountedObject::~CountedObject() { InterlockedDecrement(&liveObjects); }
 
 LONG LiveObjectCount() { return InterlockedCompareExchange(&liveObjects, 0, 0); }
 
-} // namespace corvane
+}  // namespace corvane

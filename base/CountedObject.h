@@ -21,4 +21,4 @@ protected:
 // The number of module objects alive now; 0 when the library is loaded. Any thread.
 LONG LiveObjectCount();
 
-} // namespace corvane
+}  // namespace corvane

@@ -10,4 +10,4 @@ const FactoryTemplate* ClassTable::Find(REFCLSID classId) const
     return nullptr;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -18,8 +18,8 @@ struct FactoryTemplate {
     const WCHAR* name;
     const CLSID* classId;
     CreateObjectFunction create;
-    LoadUnloadFunction loadUnload;            // may be null
-    const FilterRegistration* registration;   // null: not registered as a filter
+    LoadUnloadFunction loadUnload;           // may be null
+    const FilterRegistration* registration;  // null: not registered as a filter
 };
 
 // The rows of a library's class table, which its module entry points hand to the
@@ -34,4 +34,4 @@ struct ClassTable {
     const FactoryTemplate* Find(REFCLSID classId) const;
 };
 
-} // namespace corvane
+}  // namespace corvane

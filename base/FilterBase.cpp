@@ -19,7 +19,7 @@ void CopyName(WCHAR (&field)[128], const std::basic_string<WCHAR>& text)
     field[length] = 0;
 }
 
-} // namespace
+}  // namespace
 
 FilterBase::FilterBase(const WCHAR* objectName, IUnknown* outer, CRITICAL_SECTION* lock, REFCLSID classId)
     : ComObjectBase(objectName, outer),
@@ -50,7 +50,10 @@ HRESULT STDMETHODCALLTYPE FilterBase::NonDelegatingQueryInterface(REFIID riid, v
     return ComObjectBase::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT STDMETHODCALLTYPE FilterBase::QueryInterface(REFIID riid, void** ppv) { return Owner()->QueryInterface(riid, ppv); }
+HRESULT STDMETHODCALLTYPE FilterBase::QueryInterface(REFIID riid, void** ppv)
+{
+    return Owner()->QueryInterface(riid, ppv);
+}
 
 ULONG STDMETHODCALLTYPE FilterBase::AddRef() { return Owner()->AddRef(); }
 
@@ -233,4 +236,4 @@ HRESULT FilterBase::CallMapper(bool registering)
     return hr == FileNotFoundResult ? S_OK : hr;
 }
 
-} // namespace corvane
+}  // namespace corvane

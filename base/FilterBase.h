@@ -96,4 +96,4 @@ private:
     CRITICAL_SECTION infoLock;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -15,4 +15,4 @@ struct FilterRegistration {
     const REGFILTERPINS* pins;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -82,4 +82,4 @@ HRESULT STDMETHODCALLTYPE InPlaceInputPin::NewSegment(REFERENCE_TIME start, REFE
     return InputPinBase::NewSegment(start, stop, rate);
 }
 
-} // namespace corvane
+}  // namespace corvane

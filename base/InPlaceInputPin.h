@@ -40,4 +40,4 @@ private:
     BOOL checking;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -112,4 +112,4 @@ HRESULT STDMETHODCALLTYPE InPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** enu
     return hr;
 }
 
-} // namespace corvane
+}  // namespace corvane

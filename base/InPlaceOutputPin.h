@@ -42,4 +42,4 @@ private:
     std::atomic<IUnknown*> positionPassThrough;
 };
 
-} // namespace corvane
+}  // namespace corvane

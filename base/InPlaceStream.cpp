@@ -30,7 +30,7 @@ BOOL HostSilence(IMediaSample* sample)
     return silent;
 }
 
-} // namespace
+}  // namespace
 
 InPlaceStream::InPlaceStream(AudioProcessor& processor, OutputPinBase& output)
     : processor(processor), output(output), samplePosition(0), positionFromNextTime(false)
@@ -245,15 +245,15 @@ HRESULT InPlaceStream::EndOfStream()
     return exhausted ? passed : result;
 }
 
-HRESULT InPlaceStream::GetOutputWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint,
-                                        BOOL discontinuity, BOOL preroll)
+HRESULT InPlaceStream::GetOutputWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint, BOOL discontinuity,
+                                       BOOL preroll)
 {
     if (window == nullptr) return E_POINTER;
     return ObtainWindow(window, start, syncPoint, discontinuity, preroll, OutputBlockAlign());
 }
 
-HRESULT InPlaceStream::ObtainWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint,
-                                     BOOL discontinuity, BOOL preroll, WORD blockAlign)
+HRESULT InPlaceStream::ObtainWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint, BOOL discontinuity,
+                                    BOOL preroll, WORD blockAlign)
 {
     if (window == nullptr) return E_POINTER;
     if (!output.IsConnected() || blockAlign == 0) return E_UNEXPECTED;
@@ -298,4 +298,4 @@ HRESULT InPlaceStream::Deliver(SampleWindow* window, HRESULT processResult, BOOL
     return hr;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -88,8 +88,8 @@ private:
     WORD OutputBlockAlign();
     Layout CurrentLayout();
     HRESULT Deliver(SampleWindow* window, HRESULT processResult, BOOL release, WORD outputBlockAlign);
-    HRESULT ObtainWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint, BOOL discontinuity,
-                         BOOL preroll, WORD outputBlockAlign);
+    HRESULT ObtainWindow(SampleWindow* window, REFERENCE_TIME* start, BOOL syncPoint, BOOL discontinuity, BOOL preroll,
+                         WORD outputBlockAlign);
     // Hands the rendered input window downstream in the output's layout; releases
     // the reference the window holds.
     HRESULT DeliverRendered(SampleWindow& window, HRESULT processResult, const Layout& layout);
@@ -111,4 +111,4 @@ private:
     std::vector<LONGLONG> changePoints;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -115,4 +115,4 @@ WAVEFORMATEX InPlaceTransformFilter::WaveFormatOf(const AM_MEDIA_TYPE& type)
     return format;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -74,4 +74,4 @@ private:
     int endOfStreamsOwed = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -24,7 +24,10 @@ HRESULT STDMETHODCALLTYPE InputPinBase::NonDelegatingQueryInterface(REFIID riid,
     return PinBase::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT STDMETHODCALLTYPE InputPinBase::QueryInterface(REFIID riid, void** ppv) { return Owner()->QueryInterface(riid, ppv); }
+HRESULT STDMETHODCALLTYPE InputPinBase::QueryInterface(REFIID riid, void** ppv)
+{
+    return Owner()->QueryInterface(riid, ppv);
+}
 
 ULONG STDMETHODCALLTYPE InputPinBase::AddRef() { return Owner()->AddRef(); }
 
@@ -146,4 +149,4 @@ HRESULT STDMETHODCALLTYPE InputPinBase::ReceiveCanBlock()
     return connectedOutputs > 0 ? S_FALSE : S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

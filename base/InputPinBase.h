@@ -56,4 +56,4 @@ private:
     std::atomic<bool> flushing;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -32,7 +32,10 @@ HRESULT STDMETHODCALLTYPE MediaTypeEnumerator::QueryInterface(REFIID riid, void*
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE MediaTypeEnumerator::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&referenceCount)); }
+ULONG STDMETHODCALLTYPE MediaTypeEnumerator::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&referenceCount));
+}
 
 ULONG STDMETHODCALLTYPE MediaTypeEnumerator::Release()
 {
@@ -47,10 +50,8 @@ HRESULT STDMETHODCALLTYPE MediaTypeEnumerator::Next(ULONG count, AM_MEDIA_TYPE**
 {
     if (types == nullptr) return E_POINTER;
     if (OutOfStep()) return VFW_E_ENUM_OUT_OF_SYNC;
-    if (fetched != nullptr)
-        *fetched = 0;
-    else if (count > 1)
-        return E_INVALIDARG;
+    if (fetched != nullptr) *fetched = 0;
+    else if (count > 1) return E_INVALIDARG;
 
     ULONG written = 0;
     while (count > 0) {
@@ -96,4 +97,4 @@ HRESULT STDMETHODCALLTYPE MediaTypeEnumerator::Clone(IEnumMediaTypes** enumerato
     return *enumerator != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-} // namespace corvane
+}  // namespace corvane

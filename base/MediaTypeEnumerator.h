@@ -38,4 +38,4 @@ private:
     LONG volatile referenceCount;
 };
 
-} // namespace corvane
+}  // namespace corvane

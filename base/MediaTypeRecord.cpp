@@ -108,4 +108,4 @@ void DeleteTaskMediaType(AM_MEDIA_TYPE* type)
     CoTaskMemFree(type);
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -46,4 +46,4 @@ public:
 // both task memory). Nothing for null.
 void DeleteTaskMediaType(AM_MEDIA_TYPE* type);
 
-} // namespace corvane
+}  // namespace corvane

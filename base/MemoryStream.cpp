@@ -10,7 +10,7 @@ namespace {
 // Settings streams are tiny; anything larger is refused rather than grown without end.
 constexpr std::size_t largestStream = 1 << 20;
 
-} // namespace
+}  // namespace
 
 HRESULT STDMETHODCALLTYPE MemoryStream::QueryInterface(REFIID riid, void** ppv)
 {
@@ -101,4 +101,4 @@ HRESULT STDMETHODCALLTYPE MemoryStream::Clone(IStream** ppstm)
     return E_NOTIMPL;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -45,4 +45,4 @@ private:
     ULONG references = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

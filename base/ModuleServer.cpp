@@ -12,7 +12,7 @@ namespace {
 
 HINSTANCE moduleInstance = nullptr;
 
-} // namespace
+}  // namespace
 
 void ModuleEntry(const ClassTable& classes, HINSTANCE instance, DWORD reason)
 {
@@ -43,9 +43,6 @@ HRESULT ModuleGetClassObject(const ClassTable& classes, REFCLSID classId, REFIID
     return S_OK;
 }
 
-HRESULT ModuleCanUnloadNow()
-{
-    return ServerLockCount() > 0 || LiveObjectCount() != 0 ? S_FALSE : S_OK;
-}
+HRESULT ModuleCanUnloadNow() { return ServerLockCount() > 0 || LiveObjectCount() != 0 ? S_FALSE : S_OK; }
 
-} // namespace corvane
+}  // namespace corvane

@@ -25,4 +25,4 @@ HRESULT ModuleGetClassObject(const ClassTable& classes, REFCLSID classId, REFIID
 // S_OK when no module object is alive and no server lock is held, else S_FALSE. Any thread.
 HRESULT ModuleCanUnloadNow();
 
-} // namespace corvane
+}  // namespace corvane

@@ -14,7 +14,7 @@ void ReleaseAndClear(IMemAllocator** allocator)
     *allocator = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 OutputPinBase::OutputPinBase(const WCHAR* objectName, FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result,
                              const WCHAR* name)
@@ -144,4 +144,4 @@ HRESULT STDMETHODCALLTYPE OutputPinBase::EndFlush() { return E_UNEXPECTED; }
 
 HRESULT STDMETHODCALLTYPE OutputPinBase::Notify(IBaseFilter* /*sender*/, Quality /*quality*/) { return E_NOTIMPL; }
 
-} // namespace corvane
+}  // namespace corvane

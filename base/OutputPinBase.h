@@ -63,4 +63,4 @@ private:
     IMemInputPin* peerInput;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -11,12 +11,9 @@ namespace corvane {
 
 namespace {
 
-constexpr int headerUnits = 12; // eleven digits (or sign and ten digits) and a space
+constexpr int headerUnits = 12;  // eleven digits (or sign and ten digits) and a space
 
-bool IsTerminator(WCHAR c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0;
-}
+bool IsTerminator(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
 
 // One UTF-16 code unit from the stream. A failed read keeps its result; a read
 // that delivers fewer than two bytes means the text was cut off.
@@ -28,7 +25,7 @@ HRESULT ReadUnit(IStream* stream, WCHAR* unit)
     return got == sizeof(WCHAR) ? S_OK : E_FAIL;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT WriteTextInt(IStream* stream, int value)
 {
@@ -59,7 +56,7 @@ int ReadTextInt(IStream* stream, HRESULT* hr)
     const bool negative = c == u'-';
     if (negative && FAILED(*hr = ReadUnit(stream, &c))) return 0;
 
-    std::uint32_t number = 0; // wraps like the 32-bit counter it always was
+    std::uint32_t number = 0;  // wraps like the 32-bit counter it always was
     while (c >= u'0' && c <= u'9') {
         number = number * 10u + static_cast<std::uint32_t>(c - u'0');
         if (FAILED(*hr = ReadUnit(stream, &c))) return 0;
@@ -72,10 +69,7 @@ int ReadTextInt(IStream* stream, HRESULT* hr)
     return static_cast<int>(negative ? 0u - number : number);
 }
 
-HRESULT STDMETHODCALLTYPE PersistStreamBase::IsDirty()
-{
-    return dirty ? S_OK : S_FALSE;
-}
+HRESULT STDMETHODCALLTYPE PersistStreamBase::IsDirty() { return dirty ? S_OK : S_FALSE; }
 
 HRESULT STDMETHODCALLTYPE PersistStreamBase::Load(IStream* stream)
 {
@@ -113,4 +107,4 @@ HRESULT PersistStreamBase::WriteData(IStream*) { return S_OK; }
 
 HRESULT PersistStreamBase::ReadData(IStream*) { return S_OK; }
 
-} // namespace corvane
+}  // namespace corvane

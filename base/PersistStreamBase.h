@@ -53,4 +53,4 @@ private:
     bool dirty = false;
 };
 
-} // namespace corvane
+}  // namespace corvane

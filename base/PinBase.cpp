@@ -19,7 +19,7 @@ HRESULT AsTypeRefusal(HRESULT hr)
     return SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG ? VFW_E_TYPE_NOT_ACCEPTED : hr;
 }
 
-} // namespace
+}  // namespace
 
 PinBase::PinBase(const WCHAR* objectName, FilterBase* filter, CRITICAL_SECTION* lock, HRESULT* result,
                  const WCHAR* pinName, PIN_DIRECTION direction)
@@ -61,7 +61,10 @@ ULONG STDMETHODCALLTYPE PinBase::NonDelegatingAddRef() { return filter->BaseFilt
 
 ULONG STDMETHODCALLTYPE PinBase::NonDelegatingRelease() { return filter->BaseFilter()->Release(); }
 
-HRESULT STDMETHODCALLTYPE PinBase::QueryInterface(REFIID riid, void** ppv) { return Owner()->QueryInterface(riid, ppv); }
+HRESULT STDMETHODCALLTYPE PinBase::QueryInterface(REFIID riid, void** ppv)
+{
+    return Owner()->QueryInterface(riid, ppv);
+}
 
 ULONG STDMETHODCALLTYPE PinBase::AddRef() { return Owner()->AddRef(); }
 
@@ -303,4 +306,4 @@ HRESULT STDMETHODCALLTYPE PinBase::SetSink(IQualityControl* sink)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -119,4 +119,4 @@ private:
     double segmentRate;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -66,10 +66,8 @@ bool PinEnumerator::WasHandedOut(PinBase* pin) const
 HRESULT STDMETHODCALLTYPE PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched)
 {
     if (pins == nullptr) return E_POINTER;
-    if (fetched != nullptr)
-        *fetched = 0;
-    else if (count > 1)
-        return E_INVALIDARG;
+    if (fetched != nullptr) *fetched = 0;
+    else if (count > 1) return E_INVALIDARG;
 
     if (OutOfStep()) {
         // Start over on the new pin set but keep the list, so that pins already
@@ -140,4 +138,4 @@ HRESULT STDMETHODCALLTYPE PinEnumerator::Clone(IEnumPins** enumerator)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

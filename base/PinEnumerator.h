@@ -48,4 +48,4 @@ private:
     std::vector<PinBase*> handedOut;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -7,13 +7,14 @@ namespace {
 
 const CLSID& OrNull(const CLSID* id) { return id != nullptr ? *id : GUID_NULL; }
 
-} // namespace
+}  // namespace
 
 HRESULT NewMemoryAllocator(IMemAllocator** allocator)
 {
     if (allocator == nullptr) return E_POINTER;
     void* created = nullptr;
-    const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator, &created);
+    const HRESULT hr =
+        CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator, &created);
     *allocator = SUCCEEDED(hr) ? static_cast<IMemAllocator*>(created) : nullptr;
     return hr;
 }
@@ -68,4 +69,4 @@ HRESULT RegisterFilterWithMapper(const FilterRegistration* description, IFilterM
     return hr == FileNotFoundResult ? S_OK : hr;
 }
 
-} // namespace corvane
+}  // namespace corvane

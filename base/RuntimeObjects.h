@@ -25,4 +25,4 @@ HRESULT CreateSeekingPassThrough(IUnknown* outer, BOOL renderer, IPin* pin, IUnk
 // first failure. S_FALSE without a description; FileNotFoundResult counts as S_OK.
 HRESULT RegisterFilterWithMapper(const FilterRegistration* description, IFilterMapper* mapper, BOOL registering);
 
-} // namespace corvane
+}  // namespace corvane

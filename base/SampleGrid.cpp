@@ -36,7 +36,7 @@ LONGLONG TruncatedSum(LONGLONG a, LONGLONG b, LONGLONG numerator, LONGLONG denom
     return sum;
 }
 
-} // namespace
+}  // namespace
 
 SampleGrid::SampleGrid(LONG samplesPerSecond)
     : SampleGrid(true, samplesPerSecond, static_cast<double>(samplesPerSecond) / unitsPerSecond)
@@ -65,8 +65,7 @@ SampleGrid SampleGrid::OfSamplesPerUnit(double samplesPerUnit)
 LONGLONG SampleGrid::FrameAt(REFERENCE_TIME t) const
 {
     if (!exact) return Truncated(static_cast<double>(t) * samplesPerUnit + 0.5);
-    return TruncatedSum(t / unitsPerSecond, rate, 2 * (t % unitsPerSecond) * rate + unitsPerSecond,
-                        2 * unitsPerSecond);
+    return TruncatedSum(t / unitsPerSecond, rate, 2 * (t % unitsPerSecond) * rate + unitsPerSecond, 2 * unitsPerSecond);
 }
 
 LONGLONG SampleGrid::FramesBefore(REFERENCE_TIME t) const
@@ -86,4 +85,4 @@ REFERENCE_TIME SampleGrid::TimeAt(LONGLONG frame) const
     return TruncatedSum(frame / d, sign * unitsPerSecond, sign * 2 * (frame % d) * unitsPerSecond + d, 2 * d);
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -39,4 +39,4 @@ private:
     double samplesPerUnit;  // h
 };
 
-} // namespace corvane
+}  // namespace corvane

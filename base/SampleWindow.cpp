@@ -32,4 +32,4 @@ BYTE* SampleWindow::Data() const
     return buffer + byteOffset;
 }
 
-} // namespace corvane
+}  // namespace corvane

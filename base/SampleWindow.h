@@ -27,4 +27,4 @@ struct SampleWindow {
     BYTE* Data() const;
 };
 
-} // namespace corvane
+}  // namespace corvane

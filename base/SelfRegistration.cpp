@@ -110,17 +110,14 @@ void RunMovieSetup(const FactoryTemplate& row, BOOL registering, CreateInstanceF
 {
     if (row.create == nullptr) return;
     IAMovieSetup* setup = nullptr;
-    if (FAILED(create(*row.classId, nullptr, CLSCTX_INPROC_SERVER, IID_IAMovieSetup,
-                      reinterpret_cast<void**>(&setup))))
+    if (FAILED(create(*row.classId, nullptr, CLSCTX_INPROC_SERVER, IID_IAMovieSetup, reinterpret_cast<void**>(&setup))))
         return;
-    if (registering)
-        setup->Register();
-    else
-        setup->Unregister();
+    if (registering) setup->Register();
+    else setup->Unregister();
     setup->Release();
 }
 
-} // namespace
+}  // namespace
 
 HRESULT RegisterServers(const ClassTable& classes, BOOL registering, CreateInstanceFunction create)
 {
@@ -230,4 +227,4 @@ LONG DeleteKeyTree(HKEY parent, const char* name, KeyTreeDeletion variant)
     return strict ? code : ERROR_SUCCESS;
 }
 
-} // namespace corvane
+}  // namespace corvane

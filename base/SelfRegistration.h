@@ -35,4 +35,4 @@ enum class KeyTreeDeletion {
 // Deletes parent\name with all its subkeys, depth first.
 LONG DeleteKeyTree(HKEY parent, const char* name, KeyTreeDeletion variant);
 
-} // namespace corvane
+}  // namespace corvane

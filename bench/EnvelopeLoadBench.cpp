@@ -59,6 +59,6 @@ void BM_AddEnvelopeThousandCalls(benchmark::State& state) { LoadInCalls(state, 1
 BENCHMARK(BM_AddEnvelopeOneCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddEnvelopeThousandCalls)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -78,7 +78,8 @@ struct ProcessorFixture {
     ProcessorFixture()
     {
         processor.SetParamSource(owner.ParamSource());
-        *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
+        *processor.InputFormat() =
+            WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
         owner.ParamSource()->SetParam(paramBypass, 0.0f);
     }
@@ -92,7 +93,8 @@ struct ProcessorFixture {
         const struct {
             DWORD index;
             float from, to;
-        } ramps[] = {{paramGainR, 0.0f, 20.0f}, {paramGainL, 20.0f, 0.0f}, {paramPanR, 50.0f, 30.0f}, {paramPanL, 0.0f, 20.0f}};
+        } ramps[] = {
+            {paramGainR, 0.0f, 20.0f}, {paramGainL, 20.0f, 0.0f}, {paramPanR, 50.0f, 30.0f}, {paramPanL, 0.0f, 20.0f}};
         for (const auto& r : ramps) {
             MP_ENVELOPE_SEGMENT segment{0, 2 * second, r.from, r.to, MP_CURVE_LINEAR, 0};
             automation->AddEnvelope(r.index, 1, &segment);
@@ -183,6 +185,6 @@ BENCHMARK(BM_ProcessRamping)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_ProcessRampingFromZero)->Arg(cacheResident)->Arg(memoryBound);
 BENCHMARK(BM_Bs2bCrossFeed)->Arg(cacheResident)->Arg(memoryBound);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

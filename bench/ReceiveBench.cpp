@@ -16,7 +16,7 @@ using namespace corvane;
 namespace {
 
 constexpr LONG rate = 44100;
-constexpr LONG frames = rate / 100;  // 10 ms
+constexpr LONG frames = rate / 100;                // 10 ms
 constexpr REFERENCE_TIME segmentLength = 1000000;  // 100 ms
 constexpr int refreshEvery = 256;
 
@@ -27,7 +27,7 @@ struct Travel {
     float low, high;
 };
 const Travel travels[] = {{paramBypass, 0.0f, 0.25f}, {paramGainR, 9.0f, 11.0f}, {paramGainL, 11.0f, 9.0f},
-                          {paramPanR, 35.0f, 45.0f},   {paramPanL, 5.0f, 15.0f},  {paramXGain, 0.0f, 1.0f},
+                          {paramPanR, 35.0f, 45.0f},  {paramPanL, 5.0f, 15.0f},  {paramXGain, 0.0f, 1.0f},
                           {paramXPan, 1.0f, 0.0f}};
 static_assert(sizeof(travels) / sizeof(travels[0]) == paramCount, "a travel for every parameter");
 
@@ -70,7 +70,8 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         std::vector<float> audio(2 * frames);
-        for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = 0.25f * static_cast<float>((i * 7919) % 1000) / 1000.0f;
+        for (std::size_t i = 0; i < audio.size(); ++i)
+            audio[i] = 0.25f * static_cast<float>((i * 7919) % 1000) / 1000.0f;
         std::memcpy(data, audio.data(), audio.size() * sizeof(float));
         sample->SetActualDataLength(frames * 8);
 
@@ -79,7 +80,7 @@ void RunReceive(benchmark::State& state, int segmentsPerEnvelope, int parameters
         CaptureSink& sink = *chain.sink;
         int round = 0;
         constexpr REFERENCE_TIME sampleLength = 100000;  // 10 ms
-        constexpr int samplesPerLap = 80;  // 0.1 s to 0.9 s
+        constexpr int samplesPerLap = 80;                // 0.1 s to 0.9 s
         for (auto _ : state) {
             const int step = round % samplesPerLap;
             REFERENCE_TIME start = segmentLength + step * sampleLength;
@@ -113,6 +114,6 @@ BENCHMARK(BM_ReceiveNoAutomation);
 BENCHMARK(BM_ReceiveSegments)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ReceiveOneParameter);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -89,8 +89,7 @@ void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int
 {
     if (frames <= 0) return;
     if (piece.param[paramBypass].value > 0.5f || channels < 2) {
-        if (input != output)
-            std::memmove(output, input, static_cast<std::size_t>(frames) * channels * sizeof(float));
+        if (input != output) std::memmove(output, input, static_cast<std::size_t>(frames) * channels * sizeof(float));
         return;
     }
 
@@ -137,4 +136,4 @@ void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int
     }
 }
 
-} // namespace corvane
+}  // namespace corvane

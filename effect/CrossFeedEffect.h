@@ -39,4 +39,4 @@ struct PieceParams {
 void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int channels, std::uint32_t sampleRate,
                      const PieceParams& piece);
 
-} // namespace corvane
+}  // namespace corvane

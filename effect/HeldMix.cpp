@@ -77,7 +77,8 @@ void MixHeldPlain(const float* src, float* dst, std::int32_t frames, const HeldW
 // operands does not matter. No multiply-add is fused: these targets have no FMA.
 
 // tL and tR of two frames as doubles, each rounded to float on the way.
-template <bool squaresAreFloats> __m128d GainedSse2(__m128 in, bool high, __m128 gain2f, __m128d gain2)
+template <bool squaresAreFloats>
+__m128d GainedSse2(__m128 in, bool high, __m128 gain2f, __m128d gain2)
 {
     if (squaresAreFloats) {
         const __m128 t = _mm_mul_ps(in, gain2f);
@@ -108,10 +109,8 @@ void MixHeldSse2Loop(const float* src, float* dst, std::int32_t frames, const He
 
 void MixHeldSse2(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
-    if (w.squaresAreFloats)
-        MixHeldSse2Loop<true>(src, dst, frames, w);
-    else
-        MixHeldSse2Loop<false>(src, dst, frames, w);
+    if (w.squaresAreFloats) MixHeldSse2Loop<true>(src, dst, frames, w);
+    else MixHeldSse2Loop<false>(src, dst, frames, w);
 }
 
 // The vector forms read a group of frames before writing it; that gives the
@@ -125,7 +124,8 @@ bool SameOrApart(const float* src, const float* dst, std::int32_t frames)
 }
 
 template <bool squaresAreFloats>
-__attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
+__attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst, std::int32_t frames,
+                                                   const HeldWeights& w)
 {
     const __m128 gain2f = _mm_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f);
     const __m256d gain2 = _mm256_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2);
@@ -134,8 +134,9 @@ __attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst,
     std::int32_t k = 0;
     for (; k + 2 <= frames; k += 2) {
         const __m128 in = _mm_loadu_ps(src + 2 * k);
-        const __m256d t = squaresAreFloats ? _mm256_cvtps_pd(_mm_mul_ps(in, gain2f))
-                                           : _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(in), gain2)));
+        const __m256d t = squaresAreFloats
+                              ? _mm256_cvtps_pd(_mm_mul_ps(in, gain2f))
+                              : _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(in), gain2)));
         const __m256d swapped = _mm256_permute_pd(t, 0x5);
         const __m256d out = _mm256_add_pd(_mm256_mul_pd(keep, t), _mm256_mul_pd(send, swapped));
         _mm_storeu_ps(dst + 2 * k, _mm256_cvtpd_ps(out));
@@ -145,10 +146,8 @@ __attribute__((target("avx"))) void MixHeldAvxLoop(const float* src, float* dst,
 
 __attribute__((target("avx"))) void MixHeldAvx(const float* src, float* dst, std::int32_t frames, const HeldWeights& w)
 {
-    if (w.squaresAreFloats)
-        MixHeldAvxLoop<true>(src, dst, frames, w);
-    else
-        MixHeldAvxLoop<false>(src, dst, frames, w);
+    if (w.squaresAreFloats) MixHeldAvxLoop<true>(src, dst, frames, w);
+    else MixHeldAvxLoop<false>(src, dst, frames, w);
 }
 
 #if BRIVO_MIX_AVX512
@@ -156,8 +155,8 @@ template <bool squaresAreFloats>
 __attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, float* dst, std::int32_t frames,
                                                           const HeldWeights& w)
 {
-    const __m256 gain2f = _mm256_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f,
-                                         w.gainL2f, w.gainR2f);
+    const __m256 gain2f =
+        _mm256_setr_ps(w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f, w.gainL2f, w.gainR2f);
     const __m512d gain2 =
         _mm512_setr_pd(w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2, w.gainL2, w.gainR2);
     const __m512d keep = _mm512_setr_pd(w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR, w.keepL, w.keepR);
@@ -178,15 +177,13 @@ __attribute__((target("avx512f"))) void MixHeldAvx512Loop(const float* src, floa
 __attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* dst, std::int32_t frames,
                                                       const HeldWeights& w)
 {
-    if (w.squaresAreFloats)
-        MixHeldAvx512Loop<true>(src, dst, frames, w);
-    else
-        MixHeldAvx512Loop<false>(src, dst, frames, w);
+    if (w.squaresAreFloats) MixHeldAvx512Loop<true>(src, dst, frames, w);
+    else MixHeldAvx512Loop<false>(src, dst, frames, w);
 }
 #endif
 #endif
 
-} // namespace
+}  // namespace
 
 int AvailableHeldMixForms(HeldMixForm* forms)
 {
@@ -217,4 +214,4 @@ void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeight
     MixHeldPlain(src, dst, frames, weights);
 }
 
-} // namespace corvane
+}  // namespace corvane

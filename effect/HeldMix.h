@@ -16,12 +16,12 @@ namespace corvane {
 // product has at most 48 bits, so its rounding to double is exact and the one
 // rounding left is the float multiply's own.
 struct HeldWeights {
-    double gainL2;  // gL·gL
-    double gainR2;  // gR·gR
-    double keepL;   // 1 − sL: the left input's share of the left output
-    double keepR;   // 1 − sR: the right input's share of the right output
-    double sendL;   // sL: the left input's share of the right output
-    double sendR;   // sR: the right input's share of the left output
+    double gainL2;          // gL·gL
+    double gainR2;          // gR·gR
+    double keepL;           // 1 − sL: the left input's share of the left output
+    double keepR;           // 1 − sR: the right input's share of the right output
+    double sendL;           // sL: the left input's share of the right output
+    double sendR;           // sR: the right input's share of the left output
     bool squaresAreFloats;  // gainL2 and gainR2 are exactly gainL2f and gainR2f
     float gainL2f;
     float gainR2f;
@@ -49,4 +49,4 @@ int AvailableHeldMixForms(HeldMixForm* forms);
 // overlap without being the same memory. Allocates nothing, takes no lock.
 void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeights& weights);
 
-} // namespace corvane
+}  // namespace corvane

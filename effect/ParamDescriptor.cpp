@@ -66,4 +66,4 @@ std::string AsciiLabel(const ParamDescriptor& descriptor)
     return AsciiText(descriptor.info.szLabel, std::size(descriptor.info.szLabel));
 }
 
-} // namespace corvane
+}  // namespace corvane

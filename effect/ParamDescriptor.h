@@ -46,4 +46,4 @@ std::string AsciiText(const WCHAR* text, std::size_t capacity);
 // the name of its port, control or command-line setting.
 std::string AsciiLabel(const ParamDescriptor& descriptor);
 
-} // namespace corvane
+}  // namespace corvane

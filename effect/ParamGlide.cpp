@@ -7,10 +7,7 @@ namespace corvane {
 
 namespace {
 
-bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -43,25 +40,13 @@ double ParamGlide::ValueAt(std::uint32_t offset) const
     return start + (static_cast<double>(target) - start) * static_cast<double>(at) / length;
 }
 
-float ParamGlide::Value() const
-{
-    return length == 0 ? target : static_cast<float>(ValueAt(0));
-}
+float ParamGlide::Value() const { return length == 0 ? target : static_cast<float>(ValueAt(0)); }
 
-float ParamGlide::Target() const
-{
-    return target;
-}
+float ParamGlide::Target() const { return target; }
 
-std::uint32_t ParamGlide::FramesLeft() const
-{
-    return length - done;
-}
+std::uint32_t ParamGlide::FramesLeft() const { return length - done; }
 
-double ParamGlide::PerFrame() const
-{
-    return length == 0 ? 0.0 : (static_cast<double>(target) - start) / length;
-}
+double ParamGlide::PerFrame() const { return length == 0 ? 0.0 : (static_cast<double>(target) - start) / length; }
 
 void ParamGlide::Advance(std::uint32_t frames)
 {
@@ -70,4 +55,4 @@ void ParamGlide::Advance(std::uint32_t frames)
     else done += frames;
 }
 
-} // namespace corvane
+}  // namespace corvane

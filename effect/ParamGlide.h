@@ -43,4 +43,4 @@ private:
     std::uint32_t done = 0;    // frames of it gone by
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -19,8 +19,8 @@ enum ParamIndex : DWORD {
     paramGainL = 2,
     paramPanR = 3,
     paramPanL = 4,
-    paramXGain = 5,    // panel link of the two gains
-    paramXPan = 6,     // panel link of the two pans
+    paramXGain = 5,  // panel link of the two gains
+    paramXPan = 6,   // panel link of the two pans
     paramSpare = 7,
 };
 
@@ -55,4 +55,4 @@ private:
 // table yields the all-zero spare row.
 const ParamDescriptor& ParamTableRow(DWORD index);
 
-} // namespace corvane
+}  // namespace corvane

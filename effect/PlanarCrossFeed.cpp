@@ -48,10 +48,7 @@ std::uint32_t GlideFramesAt(std::uint32_t rate)
 }
 
 // The processed share a switch's internal value calls for (above 0.5 it bypasses).
-float WetShareOf(float bypass)
-{
-    return bypass > 0.5f ? 0.0f : 1.0f;
-}
+float WetShareOf(float bypass) { return bypass > 0.5f ? 0.0f : 1.0f; }
 
 }  // namespace
 
@@ -98,10 +95,7 @@ float PlanarCrossFeed::InternalValue(std::uint32_t index) const
     return index < paramCount ? value[index].Target() : 0.0f;
 }
 
-void PlanarCrossFeed::Activate()
-{
-    holdNextRun = true;
-}
+void PlanarCrossFeed::Activate() { holdNextRun = true; }
 
 std::uint32_t PlanarCrossFeed::FramesToLanding() const
 {
@@ -190,4 +184,4 @@ void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
     }
 }
 
-} // namespace corvane
+}  // namespace corvane

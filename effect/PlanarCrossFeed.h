@@ -90,4 +90,4 @@ private:
     float dry[2 * chunkFrames];  // the unprocessed frames of a crossfading piece
 };
 
-} // namespace corvane
+}  // namespace corvane

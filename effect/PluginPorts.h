@@ -21,19 +21,13 @@ enum PluginPort : std::uint32_t {
 constexpr std::uint32_t pluginPortCount = portFirstControl + paramCount;
 
 // The parameter a control port holds, for ports from portFirstControl on.
-constexpr std::uint32_t ParamOfPort(std::uint32_t port)
-{
-    return port - portFirstControl;
-}
+constexpr std::uint32_t ParamOfPort(std::uint32_t port) { return port - portFirstControl; }
 
 // The switch port carries the parameter's label, "Enabled", and means what it
 // says: from 0.5 up (1, its default) the cross-feed is applied, below 0.5 the
 // audio passes through. The parameter's own display value means the opposite
 // (from 0.5 up it bypasses), so this port's value is turned over on the way in.
-constexpr bool PortIsEnableSwitch(std::uint32_t param)
-{
-    return param == paramBypass;
-}
+constexpr bool PortIsEnableSwitch(std::uint32_t param) { return param == paramBypass; }
 
 // The display value a control port's value stands for (NaN stays NaN).
 inline float DisplayOfPortValue(std::uint32_t param, float portValue)
@@ -51,4 +45,4 @@ inline float PortDefault(const ParamTable& table, std::uint32_t param)
     return neutral >= 0.5f ? 0.0f : 1.0f;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -35,10 +35,7 @@ SettingsImage SettingsImage::Of(const float (&values)[paramSlotCount])
     return image;
 }
 
-std::uint32_t SettingsImage::ReadCount(const unsigned char* at)
-{
-    return Word(at);
-}
+std::uint32_t SettingsImage::ReadCount(const unsigned char* at) { return Word(at); }
 
 SettingsPair SettingsImage::ReadPair(const unsigned char* at)
 {
@@ -48,4 +45,4 @@ SettingsPair SettingsImage::ReadPair(const unsigned char* at)
     return pair;
 }
 
-} // namespace corvane
+}  // namespace corvane

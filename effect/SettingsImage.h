@@ -34,4 +34,4 @@ private:
     unsigned char bytes[writtenBytes] = {};
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -93,7 +93,8 @@ void AddEnvelope(Session& session, RangeWatch& watch, FuzzedDataProvider& input)
         // Near the start (wrapping around at the ends of the range), or anywhere.
         const auto near = static_cast<std::uint64_t>(segment.rtStart) +
                           static_cast<std::uint64_t>(input.ConsumeIntegralInRange<REFERENCE_TIME>(-1000, 5000000));
-        segment.rtEnd = input.ConsumeBool() ? input.ConsumeIntegral<REFERENCE_TIME>() : static_cast<REFERENCE_TIME>(near);
+        segment.rtEnd =
+            input.ConsumeBool() ? input.ConsumeIntegral<REFERENCE_TIME>() : static_cast<REFERENCE_TIME>(near);
         segment.valStart = input.ConsumeBool() ? AnyFloat(input) : input.ConsumeFloatingPointInRange(0.0f, 1.0f);
         segment.valEnd = input.ConsumeBool() ? AnyFloat(input) : input.ConsumeFloatingPointInRange(0.0f, 1.0f);
         segment.iCurve = static_cast<MP_CURVE_TYPE>(input.ConsumeBool() ? input.ConsumeIntegral<int>()
@@ -151,7 +152,7 @@ void Render(Session& session, const RangeWatch& watch, FuzzedDataProvider& input
     session.chain.sink->events.clear();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -45,17 +45,19 @@ AM_MEDIA_TYPE AnyType(FuzzedDataProvider& input, std::vector<BYTE>& block)
     type.lSampleSize = input.ConsumeIntegral<ULONG>();
 
     WAVEFORMATEX format{};
-    format.wFormatTag = input.ConsumeBool() ? (isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM)
-                                            : input.ConsumeIntegral<WORD>();
+    format.wFormatTag =
+        input.ConsumeBool() ? (isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM) : input.ConsumeIntegral<WORD>();
     format.nChannels = input.ConsumeBool() ? input.ConsumeIntegralInRange<WORD>(1, 2) : input.ConsumeIntegral<WORD>();
     format.nSamplesPerSec = input.ConsumeBool() ? 44100 : input.ConsumeIntegral<DWORD>();
     format.wBitsPerSample = input.ConsumeBool() ? (isFloat ? 32 : 16) : input.ConsumeIntegral<WORD>();
-    format.nBlockAlign = input.ConsumeBool() ? static_cast<WORD>(static_cast<unsigned>(format.nChannels) * format.wBitsPerSample / 8)
-                                             : input.ConsumeIntegral<WORD>();
+    format.nBlockAlign = input.ConsumeBool()
+                             ? static_cast<WORD>(static_cast<unsigned>(format.nChannels) * format.wBitsPerSample / 8)
+                             : input.ConsumeIntegral<WORD>();
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     format.cbSize = input.ConsumeIntegral<WORD>();
 
-    const std::size_t blockSize = input.ConsumeBool() ? sizeof format : input.ConsumeIntegralInRange<std::size_t>(0, 64);
+    const std::size_t blockSize =
+        input.ConsumeBool() ? sizeof format : input.ConsumeIntegralInRange<std::size_t>(0, 64);
     block.assign(blockSize, 0);
     if (blockSize > 0) std::memcpy(block.data(), &format, std::min(blockSize, sizeof format));
     type.cbFormat = static_cast<ULONG>(blockSize);
@@ -67,7 +69,7 @@ AM_MEDIA_TYPE AnyType(FuzzedDataProvider& input, std::vector<BYTE>& block)
     return type;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

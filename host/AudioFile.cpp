@@ -63,4 +63,4 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const st
 #endif
 }
 
-} // namespace corvane
+}  // namespace corvane

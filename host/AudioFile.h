@@ -61,4 +61,4 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
                                                int sampleRate, SampleEncoding encoding, std::string& error);
 
-} // namespace corvane
+}  // namespace corvane

@@ -33,7 +33,7 @@ bool ParseTime(const std::string& text, double* seconds)
     return ParseNumber(text, seconds) && *seconds >= 0.0 && *seconds <= largestAutomationTime;
 }
 
-} // namespace
+}  // namespace
 
 bool CurveByName(const std::string& name, MP_CURVE_TYPE* curve)
 {
@@ -77,7 +77,8 @@ AutomationParse ParseAutomation(const std::string& text, const ParamCatalog& cat
                         std::to_string(fields.size()));
 
         const ParamDescription* param = catalog.Find(fields[0]);
-        if (param == nullptr) return fail("unknown parameter '" + fields[0] + "' (parameters: " + catalog.Labels() + ")");
+        if (param == nullptr)
+            return fail("unknown parameter '" + fields[0] + "' (parameters: " + catalog.Labels() + ")");
         double start = 0.0, end = 0.0;
         float from = 0.0f, to = 0.0f;
         if (!ParseTime(fields[1], &start)) return fail("start time '" + fields[1] + "' is not a time in seconds");
@@ -136,8 +137,8 @@ std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segmen
         const Outside& entry = outside[index];
         notes.push_back(entry.first);
         if (entry.more > 0)
-            notes.back() += " (and " + std::to_string(entry.more) + " more value" + (entry.more == 1 ? "" : "s") +
-                            " outside it)";
+            notes.back() +=
+                " (and " + std::to_string(entry.more) + " more value" + (entry.more == 1 ? "" : "s") + " outside it)";
     }
     return notes;
 }
@@ -162,4 +163,4 @@ HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

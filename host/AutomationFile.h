@@ -46,4 +46,4 @@ std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segmen
 // S_OK, or the first refusal, with the parameter it was for in refusedParam.
 HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment>& segments, DWORD* refusedParam);
 
-} // namespace corvane
+}  // namespace corvane

@@ -10,7 +10,7 @@ namespace {
 // The largest media sample the host sends, in frames (about 10 s at 96 kHz).
 constexpr long largestBlock = 1L << 20;
 
-} // namespace
+}  // namespace
 
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options, std::string& error)
 {
@@ -145,4 +145,4 @@ std::string HostHelp(const std::string& program)
 }
 // clang-format on
 
-} // namespace corvane
+}  // namespace corvane

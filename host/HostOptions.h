@@ -30,4 +30,4 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions& options
 // The --help text, with the program's name.
 std::string HostHelp(const std::string& program);
 
-} // namespace corvane
+}  // namespace corvane

@@ -25,7 +25,7 @@ bool EverySampleFinite(const float* samples, std::int64_t count)
     return largest != exponentBits;
 }
 
-} // namespace
+}  // namespace
 
 bool OverflowCheck::AllFinite(const float* frame) const
 {
@@ -70,4 +70,4 @@ bool OverflowCheck::FindOverflow(const float* frames, std::int64_t frameCount)
     return true;
 }
 
-} // namespace corvane
+}  // namespace corvane

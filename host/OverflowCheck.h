@@ -37,4 +37,4 @@ private:
     std::int64_t firstOverflow = -1;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -35,7 +35,7 @@ const char* TypeName(MP_TYPE type)
     }
 }
 
-} // namespace
+}  // namespace
 
 HRESULT ParamCatalog::Read(IMediaParamInfo* info, ParamCatalog& catalog, std::string& error)
 {
@@ -94,9 +94,10 @@ std::string ParamCatalog::Listing() const
     std::string text = "index  label      type     unit  minimum  maximum  default\n";
     for (const ParamDescription& param : params) {
         char line[160];
-        std::snprintf(line, sizeof line, "%5lu  %-9s  %-7s  %-4s  %7g  %7g  %7g\n", static_cast<unsigned long>(param.index),
-                      param.label.c_str(), TypeName(param.type), param.unit.c_str(), static_cast<double>(param.minimum),
-                      static_cast<double>(param.maximum), static_cast<double>(param.neutral));
+        std::snprintf(line, sizeof line, "%5lu  %-9s  %-7s  %-4s  %7g  %7g  %7g\n",
+                      static_cast<unsigned long>(param.index), param.label.c_str(), TypeName(param.type),
+                      param.unit.c_str(), static_cast<double>(param.minimum), static_cast<double>(param.maximum),
+                      static_cast<double>(param.neutral));
         text += line;
     }
     return text;
@@ -175,4 +176,4 @@ std::string RangeNote(const ParamDescription& param, float value)
     return text;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -62,4 +62,4 @@ std::string ValueProblem(const std::string& text, ValueParse result);
 // empty for one inside it. The plug-in takes such values; the host only says so.
 std::string RangeNote(const ParamDescription& param, float value);
 
-} // namespace corvane
+}  // namespace corvane

@@ -36,7 +36,7 @@ std::filesystem::path FollowLinks(std::filesystem::path path)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath)
 {
@@ -129,8 +129,8 @@ bool PendingFile::Commit(std::string& error)
     const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
     if (!missing && std::filesystem::is_regular_file(existing)) {
         std::error_code ignored;  // a file system without permissions keeps its own
-        std::filesystem::permissions(FilePath(tempPath), existing.permissions(),
-                                     std::filesystem::perm_options::replace, ignored);
+        std::filesystem::permissions(FilePath(tempPath), existing.permissions(), std::filesystem::perm_options::replace,
+                                     ignored);
         std::string why;
         if (!FlushFileToDisk(tempPath, why)) {
             RemoveFile(tempPath);
@@ -188,4 +188,4 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& byte
     return true;
 }
 
-} // namespace corvane
+}  // namespace corvane

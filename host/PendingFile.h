@@ -57,4 +57,4 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 // read or is larger.
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
 
-} // namespace corvane
+}  // namespace corvane

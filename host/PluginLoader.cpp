@@ -22,7 +22,7 @@ std::string ComFailure(const char* what, HRESULT hr)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string HresultText(HRESULT hr) { return ErrorWords(hr) + ", " + ErrorCode(hr); }
 
@@ -38,7 +38,8 @@ HRESULT PluginLoader::CreateByClassId(IBaseFilter** filter, std::string& error)
 {
     *filter = nullptr;
     void* created = nullptr;
-    const HRESULT hr = CoCreateInstance(CLSID_CrossFeedFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &created);
+    const HRESULT hr =
+        CoCreateInstance(CLSID_CrossFeedFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &created);
     if (FAILED(hr) || created == nullptr) {
         error = ComFailure("creating Corvane by class id", FAILED(hr) ? hr : E_POINTER);
         return FAILED(hr) ? hr : E_POINTER;
@@ -78,4 +79,4 @@ HRESULT PluginLoader::CreateFromLibrary(const std::string& path, IBaseFilter** f
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

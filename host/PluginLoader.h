@@ -31,4 +31,4 @@ private:
 // An HRESULT in words and hexadecimal, for messages: "the class is not registered, 0x80040154".
 std::string HresultText(HRESULT hr);
 
-} // namespace corvane
+}  // namespace corvane

@@ -34,14 +34,17 @@ bool FindNonFinite(const std::string& bytes, const ParamCatalog& catalog, std::s
         const float value = pair.value;
         if (param != nullptr && !std::isfinite(value)) {
             found = "it sets " + param->label + " to " +
-                    (std::isnan(value) ? "NaN" : value > 0 ? "+infinity" : "-infinity") + ", not a finite number";
+                    (std::isnan(value) ? "NaN"
+                     : value > 0       ? "+infinity"
+                                       : "-infinity") +
+                    ", not a finite number";
             return true;
         }
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool CaptureSettings(IPersistStream* persist, std::string& bytes, std::string& error)
 {
@@ -87,4 +90,4 @@ bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCat
     return true;
 }
 
-} // namespace corvane
+}  // namespace corvane

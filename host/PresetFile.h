@@ -21,4 +21,4 @@ bool CaptureSettings(IPersistStream* persist, std::string& bytes, std::string& e
 // holds more than the settings.
 bool LoadPreset(IPersistStream* persist, const std::string& path, const ParamCatalog& catalog, std::string& error);
 
-} // namespace corvane
+}  // namespace corvane

@@ -8,9 +8,10 @@
 namespace corvane {
 
 ProgressBar::ProgressBar(std::FILE* stream, std::int64_t totalFrames, int sampleRate)
-    : stream(stream), total(totalFrames), rate(sampleRate),
-      shown(totalFrames > 0 && sampleRate > 0 && double(totalFrames) / sampleRate > shortestShown &&
-            IsTerminal(stream))
+    : stream(stream),
+      total(totalFrames),
+      rate(sampleRate),
+      shown(totalFrames > 0 && sampleRate > 0 && double(totalFrames) / sampleRate > shortestShown && IsTerminal(stream))
 {
 }
 
@@ -35,4 +36,4 @@ void ProgressBar::Finish()
     std::fflush(stream);
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -28,4 +28,4 @@ private:
     int lastPercent = -1;
 };
 
-} // namespace corvane
+}  // namespace corvane

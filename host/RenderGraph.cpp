@@ -124,4 +124,4 @@ void RenderGraph::Stop()
     if (sink != nullptr) sink->Stop();
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -45,4 +45,4 @@ private:
     bool running = false;
 };
 
-} // namespace corvane
+}  // namespace corvane

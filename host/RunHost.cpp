@@ -76,8 +76,8 @@ public:
         // The settings as they stand before the render moves them; saved only once the
         // run has succeeded.
         std::string preset;
-        if (!options.presetOut.empty() && (!PendingFile::CheckWritable(options.presetOut, error) ||
-                                           !CaptureSettings(plugin.persist, preset, error)))
+        if (!options.presetOut.empty() &&
+            (!PendingFile::CheckWritable(options.presetOut, error) || !CaptureSettings(plugin.persist, preset, error)))
             return Fail();
         if (!options.output.empty()) {
             if (!OpenInput() || !ChooseOutput() || !ReadAutomation() || !Render()) return Fail();
@@ -148,8 +148,7 @@ private:
                                std::to_string(info.promisedFrames) + " frames but the file holds " +
                                std::to_string(info.frames) + "; rendering those\n");
         if (info.channels < 1 || info.channels > 2) {
-            error = inputName + ": " + std::to_string(info.channels) +
-                    " channels; Corvane takes mono or stereo audio";
+            error = inputName + ": " + std::to_string(info.channels) + " channels; Corvane takes mono or stereo audio";
             return false;
         }
         if (info.sampleRate < static_cast<int>(ParamAutomation::lowestRate)) {
@@ -165,8 +164,8 @@ private:
         // A device or pipe (/dev/null, a named pipe) takes WAV unless its name says otherwise.
         if (container.empty() && PendingFile::IsDeviceOrPipe(options.output)) container = "wav";
         if (!CanWriteContainer(container)) {
-            error = options.output + ": cannot write " + (container.empty() ? "files without an extension" :
-                                                          "." + container + " files");
+            error = options.output + ": cannot write " +
+                    (container.empty() ? "files without an extension" : "." + container + " files");
             return false;
         }
         encoding = options.encoding;
@@ -361,7 +360,7 @@ private:
     double elapsed = 0.0;
 };
 
-} // namespace
+}  // namespace
 
 int RunHost(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
@@ -378,4 +377,4 @@ int RunHost(const std::string& program, const std::vector<std::string>& args, st
     return Run(options, out, err).Execute();
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -13,4 +13,4 @@ namespace corvane {
 // 2 a bad command line).
 int RunHost(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
-} // namespace corvane
+}  // namespace corvane

@@ -12,7 +12,7 @@ namespace {
 // when the channel count divides it.
 constexpr std::size_t lanes = 8;
 
-} // namespace
+}  // namespace
 
 // The samples are taken as one flat run in groups of eight, each lane with its own
 // peak and sum of squares, so that no step waits on the one before and the
@@ -50,10 +50,8 @@ void SignalStats::Add(const float* samples, std::int64_t frameCount)
 // A NaN makes the channel's peak NaN for good: nothing compares greater than it.
 void SignalStats::Fold(std::size_t channel, float peak, bool sawNaN, double sumOfSquares)
 {
-    if (sawNaN)
-        peaks[channel] = std::nan("");
-    else if (peak > peaks[channel])
-        peaks[channel] = peak;
+    if (sawNaN) peaks[channel] = std::nan("");
+    else if (peak > peaks[channel]) peaks[channel] = peak;
     squares[channel] += sumOfSquares;
 }
 
@@ -71,4 +69,4 @@ std::string SignalStats::Decibels(double level)
     return text;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -35,4 +35,4 @@ private:
     std::int64_t frames = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

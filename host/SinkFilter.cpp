@@ -61,7 +61,8 @@ SinkFilter* SinkFilter::New(Consumer consumer)
 }
 
 SinkFilter::SinkFilter(Consumer consumer)
-    : FilterBase(nullptr, nullptr, lock.Get(), CLSID_HostSink), consumer(std::move(consumer)),
+    : FilterBase(nullptr, nullptr, lock.Get(), CLSID_HostSink),
+      consumer(std::move(consumer)),
       input(*this, lock.Get(), &constructionResult)
 {
 }
@@ -75,4 +76,4 @@ HRESULT STDMETHODCALLTYPE SinkFilter::GetClassID(CLSID* classId)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

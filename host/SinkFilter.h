@@ -56,4 +56,4 @@ private:
     Pin input;
 };
 
-} // namespace corvane
+}  // namespace corvane

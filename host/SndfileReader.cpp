@@ -63,7 +63,8 @@ std::string OpenFailure()
     const bool isFloat = log.find("IEEE_FLOAT") != std::string::npos;
     const long long bits = LoggedNumber(log, "Bit Width");
     if (isFloat && bits > 0 && bits != 32 && bits != 64)
-        return "the file holds " + std::to_string(bits) + "-bit floating-point samples, which cannot be read "
+        return "the file holds " + std::to_string(bits) +
+               "-bit floating-point samples, which cannot be read "
                "(32- and 64-bit ones can)";
     const long long frames = LoggedNumber(log, "Frames");
     if (frames < 0 && frames != notLogged)
@@ -98,10 +99,14 @@ std::int64_t PromisedFrames(const std::string& log, const SF_INFO& format)
     if (aiff != std::string::npos) return std::strtoll(log.c_str() + aiff + aiffCount.size(), nullptr, 10);
     int sampleBytes = 0;
     switch (format.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_ULAW: case SF_FORMAT_ALAW: sampleBytes = 1; break;
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: sampleBytes = 1; break;
     case SF_FORMAT_PCM_16: sampleBytes = 2; break;
     case SF_FORMAT_PCM_24: sampleBytes = 3; break;
-    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: sampleBytes = 4; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: sampleBytes = 4; break;
     case SF_FORMAT_DOUBLE: sampleBytes = 8; break;
     default: return -1;
     }
@@ -120,7 +125,7 @@ std::int64_t SizeOf(int descriptor)
     return std::int64_t(status.st_size);
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<SndfileReader> SndfileReader::Open(const std::string& path, std::string& error)
 {
@@ -185,11 +190,10 @@ std::int64_t SndfileReader::Read(float* frames, std::int64_t frameCount)
         return -1;
     }
     if (failed) {
-        error = "the file cannot be read past frame " + std::to_string(framesRead) +
-                ": it is damaged or cut short";
+        error = "the file cannot be read past frame " + std::to_string(framesRead) + ": it is damaged or cut short";
         return -1;
     }
     return got;
 }
 
-} // namespace corvane
+}  // namespace corvane

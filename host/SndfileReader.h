@@ -30,4 +30,4 @@ private:
     std::string error;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -102,4 +102,4 @@ bool SndfileWriter::Close()
     return true;
 }
 
-} // namespace corvane
+}  // namespace corvane

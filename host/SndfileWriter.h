@@ -31,4 +31,4 @@ private:
     std::string error;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -10,9 +10,12 @@ const CLSID CLSID_HostSource = {0x9D3E55A1, 0x47C2, 0x4B0E, {0x8F, 0x6A, 0x21, 0
 
 namespace {
 
-const WAVEFORMATEX& FormatOf(const AM_MEDIA_TYPE& type) { return *reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat); }
+const WAVEFORMATEX& FormatOf(const AM_MEDIA_TYPE& type)
+{
+    return *reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+}
 
-} // namespace
+}  // namespace
 
 SourceFilter::Pin::Pin(SourceFilter& source, CRITICAL_SECTION* lock, HRESULT* result)
     : OutputPinBase(nullptr, &source, lock, result, PLATFORM_WIDE("Out")), source(source)
@@ -127,4 +130,4 @@ HRESULT SourceFilter::Deliver(const float* frames, LONG frameCount, REFERENCE_TI
     return hr;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -59,4 +59,4 @@ private:
     Pin output;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -32,4 +32,4 @@ const char* TestSignal::ParamSource()
            "GainR        5.0    7.0  10    14  square\n";
 }
 
-} // namespace corvane
+}  // namespace corvane

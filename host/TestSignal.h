@@ -26,4 +26,4 @@ private:
     std::int64_t position = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -31,7 +31,7 @@ std::string ChunkName(const unsigned char* id)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
 {
@@ -126,8 +126,8 @@ bool WavReader::ReadHeader(std::string& message)
             const bool knownPcm = tag == formatPcm && bits >= 8 && bits <= 32;
             const bool knownFloat = isFloat && (bits == 32 || bits == 64);
             if (!knownPcm && !knownFloat) {
-                message = "unsupported sample format (tag " + std::to_string(tag) + ", " + std::to_string(bits) +
-                          " bits)";
+                message =
+                    "unsupported sample format (tag " + std::to_string(tag) + ", " + std::to_string(bits) + " bits)";
                 return false;
             }
             if (info.channels < 1 || info.sampleRate < 1 || blockAlign != unsigned(bytesPerSample * info.channels)) {
@@ -212,4 +212,4 @@ std::int64_t WavReader::Read(float* frames, std::int64_t frameCount)
     return got;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -33,7 +33,7 @@ private:
     std::ifstream file;
     std::int64_t fileSize = -1;  // -1 when the file cannot say (not a regular file)
     std::int64_t framesRead = 0;
-    std::int64_t position = 0;   // bytes consumed from the start of the file
+    std::int64_t position = 0;  // bytes consumed from the start of the file
     AudioInfo info;
     bool isFloat = false;
     int bytesPerSample = 0;
@@ -42,4 +42,4 @@ private:
     std::string error;
 };
 
-} // namespace corvane
+}  // namespace corvane

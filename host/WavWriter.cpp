@@ -29,7 +29,7 @@ std::int32_t ToInteger(float sample, int bits)
 constexpr std::uint32_t headerBytes = 44;
 constexpr std::uint32_t largestData = 0xFFFFFFFFu - headerBytes;
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int channels, int sampleRate,
                                              SampleEncoding encoding, std::string& error)
@@ -128,4 +128,4 @@ bool WavWriter::Close()
     return ok;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -38,4 +38,4 @@ private:
     std::string error;
 };
 
-} // namespace corvane
+}  // namespace corvane

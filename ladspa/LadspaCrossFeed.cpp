@@ -59,9 +59,6 @@ void LadspaCrossFeed::Run(LADSPA_Handle instance, unsigned long frames)
     self.effect.RunPorts(self.ports, frames);
 }
 
-void LadspaCrossFeed::Cleanup(LADSPA_Handle instance)
-{
-    delete static_cast<LadspaCrossFeed*>(instance);
-}
+void LadspaCrossFeed::Cleanup(LADSPA_Handle instance) { delete static_cast<LadspaCrossFeed*>(instance); }
 
-} // namespace corvane
+}  // namespace corvane

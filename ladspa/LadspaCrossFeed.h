@@ -31,4 +31,4 @@ private:
     PlanarCrossFeed effect;
 };
 
-} // namespace corvane
+}  // namespace corvane

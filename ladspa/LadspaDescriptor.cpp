@@ -53,10 +53,7 @@ LADSPA_PortRangeHintDescriptor DefaultHint(float minimum, float maximum, float w
 }  // namespace
 
 LadspaDescriptor::LadspaDescriptor(const ParamTable& table)
-    : kinds(portFirstControl + table.Described()),
-      names(kinds.size()),
-      hints(kinds.size()),
-      labels(table.Described())
+    : kinds(portFirstControl + table.Described()), names(kinds.size()), hints(kinds.size()), labels(table.Described())
 {
     const struct {
         std::uint32_t port;
@@ -106,4 +103,4 @@ void LadspaDescriptor::DescribeControl(const ParamTable& table, DWORD param)
     hint.UpperBound = toggled ? 0.0f : info.mpdMaxValue;
 }
 
-} // namespace corvane
+}  // namespace corvane

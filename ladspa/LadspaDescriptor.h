@@ -37,4 +37,4 @@ private:
     std::vector<std::string> labels;  // the control ports' names
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -32,8 +32,7 @@ const LV2_Descriptor* Lv2CrossFeed::Descriptor()
     return &descriptor;
 }
 
-LV2_Handle Lv2CrossFeed::Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
-                                     const LV2_Feature* const*)
+LV2_Handle Lv2CrossFeed::Instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*)
 {
     return new (std::nothrow) Lv2CrossFeed(sampleRate);
 }
@@ -56,14 +55,8 @@ void Lv2CrossFeed::Run(LV2_Handle instance, uint32_t frames)
     self.effect.RunPorts(self.ports, frames);
 }
 
-void Lv2CrossFeed::Cleanup(LV2_Handle instance)
-{
-    delete static_cast<Lv2CrossFeed*>(instance);
-}
+void Lv2CrossFeed::Cleanup(LV2_Handle instance) { delete static_cast<Lv2CrossFeed*>(instance); }
 
-const void* Lv2CrossFeed::ExtensionData(const char*)
-{
-    return nullptr;
-}
+const void* Lv2CrossFeed::ExtensionData(const char*) { return nullptr; }
 
-} // namespace corvane
+}  // namespace corvane

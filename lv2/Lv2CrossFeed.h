@@ -33,4 +33,4 @@ private:
     PlanarCrossFeed effect;
 };
 
-} // namespace corvane
+}  // namespace corvane

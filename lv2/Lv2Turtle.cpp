@@ -14,13 +14,12 @@ namespace corvane {
 
 namespace {
 
-const char prefixes[] =
-    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
-    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
-    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-    "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
-    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
+const char prefixes[] = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+                        "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                        "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                        "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+                        "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
 
 // A port symbol: the label in lower case, with anything but letters, digits and
 // '_' turned into '_' and a leading digit preceded by '_' (LV2 symbols are C identifiers).
@@ -75,8 +74,7 @@ void AudioPort(std::ostringstream& out, std::uint32_t index, bool input, const c
 
 // A stereo group of two audio ports; hosts that take a plug-in as one multichannel
 // filter (GStreamer's lv2 element) need the inputs and the outputs grouped this way.
-void StereoGroup(std::ostringstream& out, const std::string& group, bool input, const char* symbol,
-                 const char* name)
+void StereoGroup(std::ostringstream& out, const std::string& group, bool input, const char* symbol, const char* name)
 {
     out << "<" << group << ">\n"
         << "    a pg:StereoGroup , pg:" << (input ? "InputGroup" : "OutputGroup") << " ;\n"
@@ -118,15 +116,11 @@ void ControlPort(std::ostringstream& out, const ParamTable& table, DWORD param)
 
 }  // namespace
 
-Lv2Turtle::Lv2Turtle(Lv2TurtleInfo description, const ParamTable& params)
-    : info(std::move(description)), table(&params)
+Lv2Turtle::Lv2Turtle(Lv2TurtleInfo description, const ParamTable& params) : info(std::move(description)), table(&params)
 {
 }
 
-const char* Lv2Turtle::DescriptionFile()
-{
-    return "corvane.ttl";
-}
+const char* Lv2Turtle::DescriptionFile() { return "corvane.ttl"; }
 
 bool Lv2Turtle::Check(std::string& error) const
 {
@@ -209,4 +203,4 @@ std::string Lv2Turtle::Description() const
     return out.str();
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -39,4 +39,4 @@ private:
     const ParamTable* table;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -20,15 +20,9 @@ HRESULT STDMETHODCALLTYPE CBrivoPropPage::QueryInterface(REFIID riid, void** ppv
     return Owner()->QueryInterface(riid, ppv);
 }
 
-ULONG STDMETHODCALLTYPE CBrivoPropPage::AddRef()
-{
-    return Owner()->AddRef();
-}
+ULONG STDMETHODCALLTYPE CBrivoPropPage::AddRef() { return Owner()->AddRef(); }
 
-ULONG STDMETHODCALLTYPE CBrivoPropPage::Release()
-{
-    return Owner()->Release();
-}
+ULONG STDMETHODCALLTYPE CBrivoPropPage::Release() { return Owner()->Release(); }
 
 HRESULT STDMETHODCALLTYPE CBrivoPropPage::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -127,10 +121,7 @@ HRESULT STDMETHODCALLTYPE CBrivoPropPage::Move(LPCRECT pRect)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CBrivoPropPage::IsPageDirty()
-{
-    return modified ? S_OK : S_FALSE;
-}
+HRESULT STDMETHODCALLTYPE CBrivoPropPage::IsPageDirty() { return modified ? S_OK : S_FALSE; }
 
 HRESULT STDMETHODCALLTYPE CBrivoPropPage::Apply()
 {
@@ -139,10 +130,7 @@ HRESULT STDMETHODCALLTYPE CBrivoPropPage::Apply()
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CBrivoPropPage::Help(LPCOLESTR)
-{
-    return E_NOTIMPL;
-}
+HRESULT STDMETHODCALLTYPE CBrivoPropPage::Help(LPCOLESTR) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE CBrivoPropPage::TranslateAccelerator(MSG* pMsg)
 {
@@ -150,20 +138,11 @@ HRESULT STDMETHODCALLTYPE CBrivoPropPage::TranslateAccelerator(MSG* pMsg)
     return window && window->TranslateAccelerator(pMsg) ? S_OK : S_FALSE;
 }
 
-HRESULT STDMETHODCALLTYPE CBrivoPropPage::EditProperty(DISPID)
-{
-    return E_NOTIMPL;
-}
+HRESULT STDMETHODCALLTYPE CBrivoPropPage::EditProperty(DISPID) { return E_NOTIMPL; }
 
-void CBrivoPropPage::OnSliderPressed(int controlId, UINT, int, int)
-{
-    controller.OnSliderPressed(controlId);
-}
+void CBrivoPropPage::OnSliderPressed(int controlId, UINT, int, int) { controller.OnSliderPressed(controlId); }
 
-void CBrivoPropPage::OnSliderReleased(int controlId, UINT, int, int)
-{
-    controller.OnSliderReleased(controlId);
-}
+void CBrivoPropPage::OnSliderReleased(int controlId, UINT, int, int) { controller.OnSliderReleased(controlId); }
 
 void CBrivoPropPage::SetModifiedFlag()
 {
@@ -178,4 +157,4 @@ IUnknown* CreateBrivoPropPage(IUnknown*, HRESULT*)
     return page ? page->NonDelegatingUnknown() : nullptr;
 }
 
-} // namespace corvane
+}  // namespace corvane

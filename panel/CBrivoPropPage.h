@@ -72,4 +72,4 @@ private:
 // and result is not written. Any thread.
 IUnknown* CreateBrivoPropPage(IUnknown* outer, HRESULT* result);
 
-} // namespace corvane
+}  // namespace corvane

@@ -8,8 +8,8 @@ namespace corvane {
 HeadlessPanelView::HeadlessPanelView()
 {
     // The page's controls, in the order the window's template creates them.
-    const int ids[] = {IDC_BYPASS, IDC_GAIN_LINK, IDC_PAN_LINK, IDC_WEB_SITE, IDC_LEFT_PAN,
-                       IDC_RIGHT_PAN, IDC_LEFT_GAIN, IDC_RIGHT_GAIN, IDC_ABOUT, IDC_SKIN};
+    const int ids[] = {IDC_BYPASS,    IDC_GAIN_LINK, IDC_PAN_LINK,   IDC_WEB_SITE, IDC_LEFT_PAN,
+                       IDC_RIGHT_PAN, IDC_LEFT_GAIN, IDC_RIGHT_GAIN, IDC_ABOUT,    IDC_SKIN};
     for (int id : ids) {
         Control control;
         control.controlId = id;
@@ -39,10 +39,8 @@ void HeadlessPanelView::PlaceControl(const ControlPlacement& placement)
     control->placement = placement;
     control->placed = true;
     zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), placement.controlId), zOrder.end());
-    if (placement.bottom)
-        zOrder.insert(zOrder.begin(), placement.controlId);
-    else
-        zOrder.push_back(placement.controlId);
+    if (placement.bottom) zOrder.insert(zOrder.begin(), placement.controlId);
+    else zOrder.push_back(placement.controlId);
 }
 
 void HeadlessPanelView::SetSliderRange(int controlId, int minimum, int maximum)
@@ -95,4 +93,4 @@ void HeadlessPanelView::ShowMessage(const char* caption, const char* text, UINT 
     messages.push_back({caption, text, style});
 }
 
-} // namespace corvane
+}  // namespace corvane

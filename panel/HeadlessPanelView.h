@@ -69,4 +69,4 @@ private:
     std::vector<int> zOrder;
 };
 
-} // namespace corvane
+}  // namespace corvane

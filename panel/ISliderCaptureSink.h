@@ -17,4 +17,4 @@ protected:
     ~ISliderCaptureSink() = default;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -35,4 +35,4 @@ public:
     virtual bool TranslateAccelerator(MSG* message) = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -38,12 +38,9 @@ private:
     Interface* pointer;
 };
 
-} // namespace
+}  // namespace
 
-PanelController::~PanelController()
-{
-    ReleaseInterfaces();
-}
+PanelController::~PanelController() { ReleaseInterfaces(); }
 
 void PanelController::ReleaseInterfaces()
 {
@@ -117,10 +114,8 @@ void PanelController::SendValue(IParamUiCallback* callback, DWORD parameter, flo
 void PanelController::SendCapture(IParamUiCallback* callback, DWORD parameter, bool begin)
 {
     DWORD index = parameter;
-    if (begin)
-        callback->OnCaptureBegin(&index, 1);
-    else
-        callback->OnCaptureEnd(&index, 1);
+    if (begin) callback->OnCaptureBegin(&index, 1);
+    else callback->OnCaptureEnd(&index, 1);
 }
 
 void PanelController::OnSliderMoved(int controlId, bool horizontal)
@@ -186,4 +181,4 @@ void PanelController::OnDestroy()
     if (view) view->StopTimer(refreshTimerId);
 }
 
-} // namespace corvane
+}  // namespace corvane

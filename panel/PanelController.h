@@ -62,4 +62,4 @@ private:
     IParamUiCallback* uiCallback = nullptr;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -51,10 +51,9 @@ const SwitchBinding* FindSwitch(int controlId)
 #endif
 const char webSiteAddress[] = BRIVO_WEB_ADDRESS;
 const char aboutCaption[] = "About Corvane";
-const char aboutText[] =
-    "    Corvane    \n"
-    "     v.1.0.1.0    \n"
-    "    Cross-feed and design: the Halvex Audio team    \n"
-    "    Skin drawn for this release    ";
+const char aboutText[] = "    Corvane    \n"
+                         "     v.1.0.1.0    \n"
+                         "    Cross-feed and design: the Halvex Audio team    \n"
+                         "    Skin drawn for this release    ";
 
-} // namespace corvane
+}  // namespace corvane

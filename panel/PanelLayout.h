@@ -35,9 +35,9 @@ struct SliderBinding {
     DWORD parameter;
     DWORD partner;
     DWORD linkParameter;
-    bool horizontal;   // pan sliders; the gain sliders are vertical
-    int maximum;       // range is 0 to maximum, positions are display values
-    bool mirrored;     // the partner receives maximum - value instead of value
+    bool horizontal;  // pan sliders; the gain sliders are vertical
+    int maximum;      // range is 0 to maximum, positions are display values
+    bool mirrored;    // the partner receives maximum - value instead of value
 };
 
 // In refresh order: left gain, right gain, left pan, right pan.
@@ -70,4 +70,4 @@ extern const char aboutText[];
 // MB_OK | MB_ICONINFORMATION
 constexpr UINT aboutStyle = 0x40;
 
-} // namespace corvane
+}  // namespace corvane

@@ -37,4 +37,4 @@ protected:
     ~PanelView() = default;
 };
 
-} // namespace corvane
+}  // namespace corvane

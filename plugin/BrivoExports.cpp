@@ -24,10 +24,7 @@ extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID cla
 }
 
 // Any thread: S_OK when the host may unload the library.
-extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow()
-{
-    return corvane::ModuleCanUnloadNow();
-}
+extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() { return corvane::ModuleCanUnloadNow(); }
 
 // Registration tool's thread.
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer()

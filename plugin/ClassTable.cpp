@@ -18,4 +18,4 @@ const ClassTable& BrivoClasses()
     return table;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -12,4 +12,4 @@ extern const FactoryTemplate classTemplates[classTemplateCount];
 // The table the library's entry points serve.
 const ClassTable& BrivoClasses();
 
-} // namespace corvane
+}  // namespace corvane

@@ -25,12 +25,10 @@ const FilterRegistration registration = {
     &CLSID_CrossFeedFilter, PLATFORM_WIDE("Brivo Plug-In"), MERIT_DO_NOT_USE, 2, registeredPins,
 };
 
-} // namespace
+}  // namespace
 
 CrossFeedFilter::CrossFeedFilter(IUnknown* outer, HRESULT* result)
-    : CrossFeedProcessor(),
-      InPlaceTransformFilter(outer, CLSID_CrossFeedFilter, *this, result),
-      PersistStreamBase()
+    : CrossFeedProcessor(), InPlaceTransformFilter(outer, CLSID_CrossFeedFilter, *this, result), PersistStreamBase()
 {
     if (SUCCEEDED(*result)) {
         ParamAutomation* automation = nullptr;
@@ -51,14 +49,16 @@ HRESULT STDMETHODCALLTYPE CrossFeedFilter::NonDelegatingQueryInterface(REFIID ri
 {
     if (ppv == nullptr) return E_POINTER;
     if (IsEqualGUID(riid, IID_IDispatch)) return GetInterface(static_cast<IDispatch*>(this), ppv);
-    if (IsEqualGUID(riid, IID_ISpecifyPropertyPages)) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    if (IsEqualGUID(riid, IID_ISpecifyPropertyPages))
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     if (IsEqualGUID(riid, IID_IPersistStream)) return GetInterface(static_cast<PersistStreamBase*>(this), ppv);
     if (ParamAutomation* automation = ParamSource()) {
         if (IsEqualGUID(riid, IID_IMediaParams)) return GetInterface(static_cast<IMediaParams*>(automation), ppv);
         if (IsEqualGUID(riid, IID_IMediaParamInfo)) return GetInterface(static_cast<IMediaParamInfo*>(automation), ppv);
         if (IsEqualGUID(riid, IID_ISetParamUiCallback))
             return GetInterface(static_cast<ISetParamUiCallback*>(automation), ppv);
-        if (IsEqualGUID(riid, IID_IParamUiCallback)) return GetInterface(static_cast<IParamUiCallback*>(automation), ppv);
+        if (IsEqualGUID(riid, IID_IParamUiCallback))
+            return GetInterface(static_cast<IParamUiCallback*>(automation), ppv);
     }
     return FilterBase::NonDelegatingQueryInterface(riid, ppv);
 }
@@ -162,4 +162,4 @@ IUnknown* CreateCrossFeedFilter(IUnknown* outer, HRESULT* result)
     return filter->NonDelegatingUnknown();
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -85,4 +85,4 @@ private:
 // a filter that then fails to construct is destroyed and null returned.
 IUnknown* CreateCrossFeedFilter(IUnknown* outer, HRESULT* result);
 
-} // namespace corvane
+}  // namespace corvane

@@ -40,7 +40,7 @@ HRESULT ReadExactly(IStream* stream, unsigned char* bytes, ULONG size)
     return SUCCEEDED(hr) && read == size ? S_OK : E_FAIL;
 }
 
-} // namespace
+}  // namespace
 
 void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMotion* motions)
 {
@@ -115,10 +115,7 @@ HRESULT CrossFeedProcessor::SeekTo(LONGLONG position)
     return source->UpdateAtSample(position);
 }
 
-int CrossFeedProcessor::SettingsSizeMax()
-{
-    return static_cast<int>(SettingsImage::writtenBytes);
-}
+int CrossFeedProcessor::SettingsSizeMax() { return static_cast<int>(SettingsImage::writtenBytes); }
 
 HRESULT CrossFeedProcessor::WriteSettings(IStream* stream)
 {
@@ -151,4 +148,4 @@ HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -59,4 +59,4 @@ private:
 // of its own and allocates nothing.
 void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMotion* motions);
 
-} // namespace corvane
+}  // namespace corvane

@@ -10,7 +10,7 @@ namespace class_ids {
 
 constexpr unsigned HexDigit(char c)
 {
-    return c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
+    return c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
            : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
            : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
                                   : throw "not a hexadecimal digit";  // fails the constant evaluation
@@ -46,4 +46,4 @@ inline constexpr CLSID CLSID_CrossFeedFilter = class_ids::FromText(crossFeedFilt
 inline constexpr char brivoPropPageIdText[] = "{4C2B3C5C-DA5B-4F44-A921-DE74FA588FB8}";
 inline constexpr CLSID CLSID_BrivoPropPage = class_ids::FromText(brivoPropPageIdText);
 
-} // namespace corvane
+}  // namespace corvane

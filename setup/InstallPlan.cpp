@@ -13,9 +13,8 @@ InstallPlan CommonTexts()
     plan.caption = "Halvex Audio - Corvane Setup";
     plan.completionText = "You May Delete The Setup Directory";
     plan.completionCaption = "Setup Complete";
-    plan.pathTooLongText =
-        "The Path Of The Setup Directory Is Too Long. Move The Setup Directory To A Shorter Path "
-        "And Run Setup Again";
+    plan.pathTooLongText = "The Path Of The Setup Directory Is Too Long. Move The Setup Directory To A Shorter Path "
+                           "And Run Setup Again";
     plan.noCurrentFolderText = "Setup Could Not Read The Path Of The Setup Directory";
     plan.installPathTooLongText = "The Install Path Is Too Long To Be Registered (259 Characters At Most)";
     plan.folderFailedText = "Setup Could Not Create The Install Folder";
@@ -34,8 +33,7 @@ InstallPlan CommonTexts()
 InstallPlan InstallPlan::ForWindows(const std::string& systemFolder)
 {
     InstallPlan plan = CommonTexts();
-    plan.locationQuestion =
-        "This Will Install At 'C:\\Halvex Audio\\' (See ReadMe.txt for Alternate Install Method)";
+    plan.locationQuestion = "This Will Install At 'C:\\Halvex Audio\\' (See ReadMe.txt for Alternate Install Method)";
     plan.overwriteQuestion = "C:\\Halvex Audio\\Brivo.dll Allready Exists, OverWrite?";
     plan.installFolder = "C:\\Halvex Audio";
     plan.destinationFile = "C:\\Halvex Audio\\Brivo.dll";
@@ -54,8 +52,7 @@ InstallPlan InstallPlan::ForFolder(const std::string& folder, const std::string&
 {
     InstallPlan plan = CommonTexts();
     std::string trimmed = folder;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const std::string withSeparator = trimmed == "/" ? trimmed : trimmed + "/";
     plan.locationQuestion =
         "This Will Install At '" + withSeparator + "' (See ReadMe.txt for Alternate Install Method)";
@@ -68,4 +65,4 @@ InstallPlan InstallPlan::ForFolder(const std::string& folder, const std::string&
     return plan;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -31,14 +31,12 @@ void Installer::Run()
         return Finish(ExitFailed);
     }
 
-    if (!AskOk(plan.locationQuestion))
-        return Finish(ExitDone);
+    if (!AskOk(plan.locationQuestion)) return Finish(ExitDone);
 
     // The library to install is found and opened before anything is created, so that a
     // setup folder without it leaves no empty install folder behind.
     std::string source;
-    if (!FormSourcePath(source))
-        return Finish(ExitFailed);
+    if (!FormSourcePath(source)) return Finish(ExitFailed);
     std::string why;
     if (!system.CanRead(source.c_str(), why)) {
         Refuse(Failure(plan.sourceFailedText, source, why));
@@ -50,13 +48,11 @@ void Installer::Run()
         return Finish(ExitFailed);
     }
 
-    if (!CopyLibrary(source))
-        return;
-    if (!Register())
-        return;
+    if (!CopyLibrary(source)) return;
+    if (!Register()) return;
 
-    system.ShowMessage(plan.completionText.c_str(), plan.completionCaption.c_str(),
-                       SetupUi::OkInformation, SetupUi::English);
+    system.ShowMessage(plan.completionText.c_str(), plan.completionCaption.c_str(), SetupUi::OkInformation,
+                       SetupUi::English);
     Finish(ExitDone);
 }
 
@@ -69,8 +65,7 @@ bool Installer::CopyLibrary(const std::string& source)
 {
     std::string why;
     switch (system.Copy(source.c_str(), plan.destinationFile.c_str(), true, why)) {
-    case SetupSystem::CopyOutcome::Copied:
-        break;
+    case SetupSystem::CopyOutcome::Copied: break;
     case SetupSystem::CopyOutcome::DestinationExists:
         if (!AskOk(plan.overwriteQuestion)) {
             Finish(ExitDone);
@@ -120,8 +115,8 @@ bool Installer::Register()
 
 bool Installer::AskOk(const std::string& question)
 {
-    return system.ShowMessage(question.c_str(), plan.caption.c_str(), SetupUi::OkCancelQuestion,
-                              SetupUi::English) == SetupUi::AnswerOk;
+    return system.ShowMessage(question.c_str(), plan.caption.c_str(), SetupUi::OkCancelQuestion, SetupUi::English) ==
+           SetupUi::AnswerOk;
 }
 
 void Installer::Refuse(const std::string& reason)
@@ -148,9 +143,6 @@ bool Installer::FormSourcePath(std::string& source)
     return true;
 }
 
-void Installer::Finish(std::uint32_t code)
-{
-    system.Exit(code);
-}
+void Installer::Finish(std::uint32_t code) { system.Exit(code); }
 
-} // namespace corvane
+}  // namespace corvane

@@ -45,4 +45,4 @@ private:
     InstallPlan plan;
 };
 
-} // namespace corvane
+}  // namespace corvane

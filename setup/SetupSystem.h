@@ -29,8 +29,7 @@ public:
 
     // Shows a message box without an owner window; returns the button chosen
     // (SetupUi::AnswerOk, SetupUi::AnswerCancel, or 0 when none could be shown).
-    virtual int ShowMessage(const char* text, const char* caption, std::uint32_t style,
-                            std::uint16_t language) = 0;
+    virtual int ShowMessage(const char* text, const char* caption, std::uint32_t style, std::uint16_t language) = 0;
 
     // Creates one folder; true when it exists as a folder afterwards (an existing one is
     // fine), false with the system's reason in `why` otherwise.
@@ -65,4 +64,4 @@ public:
     virtual void Exit(std::uint32_t code) = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -41,10 +41,7 @@ HeadlessPageWindow::~HeadlessPageWindow()
     page.Controller().AttachView(nullptr);
 }
 
-void HeadlessPageWindow::Move(const RECT& rect)
-{
-    origin = POINT{rect.left, rect.top};
-}
+void HeadlessPageWindow::Move(const RECT& rect) { origin = POINT{rect.left, rect.top}; }
 
 void HeadlessPageWindow::MarkModified()
 {
@@ -52,4 +49,4 @@ void HeadlessPageWindow::MarkModified()
     page.SetModifiedFlag();
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -28,4 +28,4 @@ private:
     CBrivoPropPage& page;
 };
 
-} // namespace corvane
+}  // namespace corvane

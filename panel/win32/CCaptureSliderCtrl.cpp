@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 // Identifies this subclass among any others on the same window.
 constexpr UINT_PTR captureSubclassId = 0x43534C44;
-} // namespace
+}  // namespace
 
 bool CCaptureSliderCtrl::Attach(HWND slider)
 {
@@ -44,13 +44,10 @@ LRESULT CALLBACK CCaptureSliderCtrl::SubclassProc(HWND hwnd, UINT message, WPARA
             self->sink->OnSliderReleased(GetDlgCtrlID(hwnd), static_cast<UINT>(wParam), GET_X_LPARAM(lParam),
                                          GET_Y_LPARAM(lParam));
         break;
-    case WM_NCDESTROY:
-        self->Detach();
-        break;
-    default:
-        break;
+    case WM_NCDESTROY: self->Detach(); break;
+    default: break;
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -29,4 +29,4 @@ private:
     HWND window = nullptr;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -40,7 +40,7 @@ struct TemplateMetrics {
 bool ReadTemplateMetrics(TemplateMetrics* metrics)
 {
     HINSTANCE module = Win32PageWindow::ResourceModule();
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDD_BRIVO_PAGE), MAKEINTRESOURCEW(5)); // RT_DIALOG
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDD_BRIVO_PAGE), MAKEINTRESOURCEW(5));  // RT_DIALOG
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const auto* words = loaded ? static_cast<const WORD*>(LockResource(loaded)) : nullptr;
     if (!words || words[0] != 1 || words[1] != 0xFFFF) return false;  // not a DIALOGEX
@@ -63,7 +63,7 @@ bool ReadTemplateMetrics(TemplateMetrics* metrics)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 HINSTANCE Win32PageWindow::ResourceModule()
 {
@@ -186,17 +186,10 @@ INT_PTR Win32PageWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case IDC_BYPASS:
         case IDC_GAIN_LINK:
-        case IDC_PAN_LINK:
-            controller.OnSwitchClicked(LOWORD(wParam));
-            return TRUE;
-        case IDC_WEB_SITE:
-            controller.OnWebSite();
-            return TRUE;
-        case IDC_ABOUT:
-            controller.OnAbout();
-            return TRUE;
-        default:
-            return FALSE;
+        case IDC_PAN_LINK: controller.OnSwitchClicked(LOWORD(wParam)); return TRUE;
+        case IDC_WEB_SITE: controller.OnWebSite(); return TRUE;
+        case IDC_ABOUT: controller.OnAbout(); return TRUE;
+        default: return FALSE;
         }
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -210,14 +203,9 @@ INT_PTR Win32PageWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return reinterpret_cast<INT_PTR>(GetStockObject(BLACK_BRUSH));
         }
         return FALSE;
-    case WM_TIMER:
-        controller.OnTimer();
-        return FALSE;  // and on to default processing
-    case WM_DESTROY:
-        OnDestroy();
-        return FALSE;
-    default:
-        return FALSE;
+    case WM_TIMER: controller.OnTimer(); return FALSE;  // and on to default processing
+    case WM_DESTROY: OnDestroy(); return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -270,10 +258,7 @@ void Win32PageWindow::SetSliderPosition(int controlId, int position)
     SendDlgItemMessageW(dialog, controlId, TBM_SETPOS, TRUE, position);
 }
 
-bool Win32PageWindow::IsChecked(int controlId)
-{
-    return IsDlgButtonChecked(dialog, controlId) == BST_CHECKED;
-}
+bool Win32PageWindow::IsChecked(int controlId) { return IsDlgButtonChecked(dialog, controlId) == BST_CHECKED; }
 
 void Win32PageWindow::SetChecked(int controlId, bool checked)
 {
@@ -286,24 +271,14 @@ void Win32PageWindow::ShowAboutIcon()
         aboutIcon = static_cast<HICON>(
             LoadImageW(ResourceModule(), MAKEINTRESOURCEW(IDI_BRIVO_ICON), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     // Without the icon the button simply shows no image.
-    if (aboutIcon)
-        SendDlgItemMessageW(dialog, IDC_ABOUT, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(aboutIcon));
+    if (aboutIcon) SendDlgItemMessageW(dialog, IDC_ABOUT, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(aboutIcon));
 }
 
-void Win32PageWindow::StartTimer(UINT timerId, UINT periodMs)
-{
-    SetTimer(dialog, timerId, periodMs, nullptr);
-}
+void Win32PageWindow::StartTimer(UINT timerId, UINT periodMs) { SetTimer(dialog, timerId, periodMs, nullptr); }
 
-void Win32PageWindow::StopTimer(UINT timerId)
-{
-    KillTimer(dialog, timerId);
-}
+void Win32PageWindow::StopTimer(UINT timerId) { KillTimer(dialog, timerId); }
 
-void Win32PageWindow::MarkModified()
-{
-    page.SetModifiedFlag();
-}
+void Win32PageWindow::MarkModified() { page.SetModifiedFlag(); }
 
 void Win32PageWindow::OpenWebSite(const char* address, int showCommand)
 {
@@ -315,4 +290,4 @@ void Win32PageWindow::ShowMessage(const char* caption, const char* text, UINT st
     MessageBoxA(dialog, text, caption, style);
 }
 
-} // namespace corvane
+}  // namespace corvane

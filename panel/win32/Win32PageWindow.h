@@ -54,4 +54,4 @@ private:
     CCaptureSliderCtrl rightPan, leftPan, rightGain, leftGain;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -23,8 +23,7 @@ std::string ProgramFolder()
 {
     std::vector<char> path(4096);
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0)
-        return ".";
+    if (length <= 0) return ".";
     const std::string program(path.data(), static_cast<std::size_t>(length));
     const std::string::size_type slash = program.rfind('/');
     return slash == 0 ? "/" : program.substr(0, slash);
@@ -34,8 +33,8 @@ std::string ProgramFolder()
 
 int main(int argc, char** argv)
 {
-    const corvane::SetupOptions options =
-        corvane::SetupOptions::Parse(argc, argv, [](const char* name) { return std::getenv(name); }, ProgramFolder());
+    const corvane::SetupOptions options = corvane::SetupOptions::Parse(
+        argc, argv, [](const char* name) { return std::getenv(name); }, ProgramFolder());
     if (!options.error.empty()) {
         std::cerr << "BrivoSetup: " << options.error << "\n" << corvane::SetupOptions::Usage();
         return 2;
@@ -45,8 +44,8 @@ int main(int argc, char** argv)
         return 0;
     }
     corvane::PosixSetupSystem system(options.assumeYes, isatty(STDIN_FILENO) == 1, std::cin, std::cout, std::cerr);
-    corvane::Installer installer(
-        system, corvane::InstallPlan::ForFolder(options.installFolder, BRIVO_LIBRARY_FILE_NAME, options.registrationTool));
+    corvane::Installer installer(system, corvane::InstallPlan::ForFolder(options.installFolder, BRIVO_LIBRARY_FILE_NAME,
+                                                                         options.registrationTool));
     installer.Run();  // ends the process: 0 when done or cancelled, 1 when a step failed
     return 0;
 }

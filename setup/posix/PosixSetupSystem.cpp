@@ -29,8 +29,7 @@ constexpr std::uint32_t OkCancelButtons = 0x01;
 std::string Lowered(std::string text)
 {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -40,18 +39,15 @@ bool CopyContents(int from, int to)
     char block[65536];
     for (;;) {
         const ssize_t got = read(from, block, sizeof block);
-        if (got == 0)
-            return true;
+        if (got == 0) return true;
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = write(to, block + done, static_cast<size_t>(got - done));
             if (put < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return false;
             }
             done += put;
@@ -70,22 +66,17 @@ int OpenTemporaryBeside(const std::string& destination, std::string& name)
 
 }  // namespace
 
-PosixSetupSystem::PosixSetupSystem(bool assumeYes, bool interactive, std::istream& input,
-                                   std::ostream& output, std::ostream& errors)
+PosixSetupSystem::PosixSetupSystem(bool assumeYes, bool interactive, std::istream& input, std::ostream& output,
+                                   std::ostream& errors)
     : assumeYes(assumeYes), interactive(interactive), input(input), output(output), errors(errors)
 {
 }
 
-void PosixSetupSystem::DeleteUserKey(const char* subKey)
-{
-    RegDeleteKeyA(HKEY_CURRENT_USER, subKey);
-}
+void PosixSetupSystem::DeleteUserKey(const char* subKey) { RegDeleteKeyA(HKEY_CURRENT_USER, subKey); }
 
-int PosixSetupSystem::ShowMessage(const char* text, const char* caption, std::uint32_t style,
-                                  std::uint16_t)
+int PosixSetupSystem::ShowMessage(const char* text, const char* caption, std::uint32_t style, std::uint16_t)
 {
-    if ((style & ButtonMask) == OkCancelButtons)
-        return Ask(text, caption);
+    if ((style & ButtonMask) == OkCancelButtons) return Ask(text, caption);
     std::ostream& to = style == SetupUi::OkError ? errors : output;
     to << caption << ": " << text << std::endl;
     return SetupUi::AnswerOk;
@@ -110,10 +101,8 @@ int PosixSetupSystem::Ask(const char* text, const char* caption)
             return SetupUi::AnswerCancel;
         }
         const std::string answer = Lowered(line);
-        if (answer == "ok" || answer == "o" || answer == "yes" || answer == "y")
-            return SetupUi::AnswerOk;
-        if (answer == "cancel" || answer == "c" || answer == "no" || answer == "n")
-            return SetupUi::AnswerCancel;
+        if (answer == "ok" || answer == "o" || answer == "yes" || answer == "y") return SetupUi::AnswerOk;
+        if (answer == "cancel" || answer == "c" || answer == "no" || answer == "n") return SetupUi::AnswerCancel;
         output << "Please answer OK or Cancel.\n";
     }
 }
@@ -124,13 +113,11 @@ bool PosixSetupSystem::CreateFolder(const char* path, std::string& why)
     for (std::string::size_type slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1))
         mkdir(folder.substr(0, slash).c_str(), 0755);
-    if (mkdir(folder.c_str(), 0755) == 0)
-        return true;
+    if (mkdir(folder.c_str(), 0755) == 0) return true;
     const int failure = errno;
     struct stat existing;
     if (stat(folder.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            return true;
+        if (S_ISDIR(existing.st_mode)) return true;
         why = "A File Of That Name Is In The Way";
         return false;
     }
@@ -140,13 +127,10 @@ bool PosixSetupSystem::CreateFolder(const char* path, std::string& why)
 
 std::uint32_t PosixSetupSystem::CurrentFolder(char* buffer, std::uint32_t size)
 {
-    if (size > 0 && getcwd(buffer, size) != nullptr)
-        return static_cast<std::uint32_t>(std::strlen(buffer));
-    if (errno != ERANGE && size > 0)
-        return 0;
+    if (size > 0 && getcwd(buffer, size) != nullptr) return static_cast<std::uint32_t>(std::strlen(buffer));
+    if (errno != ERANGE && size > 0) return 0;
     char* whole = getcwd(nullptr, 0);
-    if (whole == nullptr)
-        return 0;
+    if (whole == nullptr) return 0;
     const std::size_t needed = std::strlen(whole) + 1;
     std::free(whole);
     return static_cast<std::uint32_t>(needed);
@@ -162,8 +146,7 @@ bool PosixSetupSystem::CanRead(const char* path, std::string& why)
     struct stat info;
     const bool isFile = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
     close(file);
-    if (!isFile)
-        why = "Not A File";
+    if (!isFile) why = "Not A File";
     return isFile;
 }
 
@@ -198,17 +181,13 @@ SetupSystem::CopyOutcome PosixSetupSystem::Copy(const char* source, const char* 
     bool exists = false;
     if (copied) {
         // link() refuses an existing destination atomically; rename() replaces it atomically.
-        copied = failIfExists ? link(temporary.c_str(), destination) == 0
-                              : rename(temporary.c_str(), destination) == 0;
+        copied = failIfExists ? link(temporary.c_str(), destination) == 0 : rename(temporary.c_str(), destination) == 0;
         failure = errno;
         exists = !copied && failIfExists && failure == EEXIST;
     }
-    if (failIfExists || !copied)
-        unlink(temporary.c_str());
-    if (copied)
-        return CopyOutcome::Copied;
-    if (exists)
-        return CopyOutcome::DestinationExists;
+    if (failIfExists || !copied) unlink(temporary.c_str());
+    if (copied) return CopyOutcome::Copied;
+    if (exists) return CopyOutcome::DestinationExists;
     why = std::strerror(failure);
     return CopyOutcome::Failed;
 }
@@ -248,4 +227,4 @@ void PosixSetupSystem::Exit(std::uint32_t code)
     std::exit(static_cast<int>(code));
 }
 
-} // namespace corvane
+}  // namespace corvane

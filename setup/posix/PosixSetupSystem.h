@@ -15,12 +15,10 @@ public:
     // and always with `assumeYes`, they are answered at once (Cancel, or OK with
     // `assumeYes`) so that a script never waits. Messages go to `output`, refusals
     // and failures to start the tool to `errors`.
-    PosixSetupSystem(bool assumeYes, bool interactive, std::istream& input, std::ostream& output,
-                     std::ostream& errors);
+    PosixSetupSystem(bool assumeYes, bool interactive, std::istream& input, std::ostream& output, std::ostream& errors);
 
     void DeleteUserKey(const char* subKey) override;
-    int ShowMessage(const char* text, const char* caption, std::uint32_t style,
-                    std::uint16_t language) override;
+    int ShowMessage(const char* text, const char* caption, std::uint32_t style, std::uint16_t language) override;
     // Creates the missing parent folders too, since a per-user folder's parents
     // need not exist on a fresh account.
     bool CreateFolder(const char* path, std::string& why) override;
@@ -48,4 +46,4 @@ private:
     std::ostream& errors;
 };
 
-} // namespace corvane
+}  // namespace corvane

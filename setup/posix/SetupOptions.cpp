@@ -18,8 +18,7 @@ std::string CurrentDirectory()
 {
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return std::string();
+        if (errno != ERANGE) return std::string();
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -29,8 +28,7 @@ std::string CurrentDirectory()
 // registration tool records does not depend on where the host is started.
 std::string Absolute(const std::string& path)
 {
-    if (path.empty() || path[0] == '/')
-        return path;
+    if (path.empty() || path[0] == '/') return path;
     const std::string current = CurrentDirectory();
     return current.empty() ? path : current + "/" + path;
 }
@@ -38,18 +36,15 @@ std::string Absolute(const std::string& path)
 std::string DefaultInstallFolder(const std::function<const char*(const char*)>& environment)
 {
     const char* dataHome = environment("XDG_DATA_HOME");
-    if (IsSet(dataHome) && dataHome[0] == '/')
-        return std::string(dataHome) + "/Halvex Audio";
+    if (IsSet(dataHome) && dataHome[0] == '/') return std::string(dataHome) + "/Halvex Audio";
     const char* home = environment("HOME");
-    if (IsSet(home))
-        return std::string(home) + "/.local/share/Halvex Audio";
+    if (IsSet(home)) return std::string(home) + "/.local/share/Halvex Audio";
     return std::string();
 }
 
 }  // namespace
 
-SetupOptions SetupOptions::Parse(int argc, char** argv,
-                                 const std::function<const char*(const char*)>& environment,
+SetupOptions SetupOptions::Parse(int argc, char** argv, const std::function<const char*(const char*)>& environment,
                                  const std::string& programFolder)
 {
     static const option longOptions[] = {
@@ -71,9 +66,7 @@ SetupOptions SetupOptions::Parse(int argc, char** argv,
         case 'r': tool = optarg; break;
         case 'y': options.assumeYes = true; break;
         case 'h': options.showHelp = true; break;
-        default:
-            options.error = std::string("unknown option or missing value: ") + argv[optind - 1];
-            return options;
+        default: options.error = std::string("unknown option or missing value: ") + argv[optind - 1]; return options;
         }
     }
     if (optind < argc) {
@@ -81,20 +74,16 @@ SetupOptions SetupOptions::Parse(int argc, char** argv,
         return options;
     }
 
-    if (folder.empty() && IsSet(environment("CORVANE_INSTALL_DIR")))
-        folder = environment("CORVANE_INSTALL_DIR");
-    if (folder.empty())
-        folder = DefaultInstallFolder(environment);
+    if (folder.empty() && IsSet(environment("CORVANE_INSTALL_DIR"))) folder = environment("CORVANE_INSTALL_DIR");
+    if (folder.empty()) folder = DefaultInstallFolder(environment);
     if (folder.empty()) {
         options.error = "no install folder: HOME is not set; use --folder DIR";
         return options;
     }
     options.installFolder = Absolute(folder);
 
-    if (tool.empty() && IsSet(environment("CORVANE_REGSVR")))
-        tool = environment("CORVANE_REGSVR");
-    if (tool.empty())
-        tool = programFolder + "/corvane-regsvr";
+    if (tool.empty() && IsSet(environment("CORVANE_REGSVR"))) tool = environment("CORVANE_REGSVR");
+    if (tool.empty()) tool = programFolder + "/corvane-regsvr";
     options.registrationTool = Absolute(tool);
     return options;
 }
@@ -115,4 +104,4 @@ const char* SetupOptions::Usage()
            "a terminal they are answered Cancel.\n";
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -25,34 +25,28 @@ std::string SystemMessage(DWORD code)
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                         MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), text, sizeof text, nullptr);
     std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
-                                message.back() == ' '))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' '))
         message.pop_back();
     return message.empty() ? "Error " + std::to_string(code) : message;
 }
 
 }  // namespace
 
-void Win32SetupSystem::DeleteUserKey(const char* subKey)
-{
-    RegDeleteKeyA(HKEY_CURRENT_USER, subKey);
-}
+void Win32SetupSystem::DeleteUserKey(const char* subKey) { RegDeleteKeyA(HKEY_CURRENT_USER, subKey); }
 
-int Win32SetupSystem::ShowMessage(const char* text, const char* caption, std::uint32_t style,
-                                  std::uint16_t language)
+int Win32SetupSystem::ShowMessage(const char* text, const char* caption, std::uint32_t style, std::uint16_t language)
 {
     return MessageBoxExA(nullptr, text, caption, style, language);
 }
 
 bool Win32SetupSystem::CreateFolder(const char* path, std::string& why)
 {
-    if (CreateDirectoryA(path, nullptr))
-        return true;
+    if (CreateDirectoryA(path, nullptr)) return true;
     const DWORD failure = GetLastError();
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            return true;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
         why = "A File Of That Name Is In The Way";
         return false;
     }
@@ -85,8 +79,7 @@ bool Win32SetupSystem::CanRead(const char* path, std::string& why)
 SetupSystem::CopyOutcome Win32SetupSystem::Copy(const char* source, const char* destination, bool failIfExists,
                                                 std::string& why)
 {
-    if (CopyFileA(source, destination, failIfExists ? TRUE : FALSE))
-        return CopyOutcome::Copied;
+    if (CopyFileA(source, destination, failIfExists ? TRUE : FALSE)) return CopyOutcome::Copied;
     const DWORD failure = GetLastError();
     if (failIfExists && (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS))
         return CopyOutcome::DestinationExists;
@@ -94,8 +87,8 @@ SetupSystem::CopyOutcome Win32SetupSystem::Copy(const char* source, const char* 
     return CopyOutcome::Failed;
 }
 
-bool Win32SetupSystem::RunProgram(const char* file, const char* arguments, int showCommand,
-                                  std::uint32_t& exitCode, std::string& why)
+bool Win32SetupSystem::RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,
+                                  std::string& why)
 {
     SHELLEXECUTEINFOA run = {};
     run.cbSize = sizeof run;
@@ -125,18 +118,14 @@ bool Win32SetupSystem::RunProgram(const char* file, const char* arguments, int s
     return true;
 }
 
-void Win32SetupSystem::Exit(std::uint32_t code)
-{
-    ExitProcess(code);
-}
+void Win32SetupSystem::Exit(std::uint32_t code) { ExitProcess(code); }
 
 std::string Win32SetupSystem::SystemFolder() const
 {
     char folder[MAX_PATH];
     const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::string();
+    if (length == 0 || length >= MAX_PATH) return std::string();
     return std::string(folder, length);
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -11,8 +11,7 @@ namespace corvane {
 class Win32SetupSystem : public SetupSystem {
 public:
     void DeleteUserKey(const char* subKey) override;
-    int ShowMessage(const char* text, const char* caption, std::uint32_t style,
-                    std::uint16_t language) override;
+    int ShowMessage(const char* text, const char* caption, std::uint32_t style, std::uint16_t language) override;
     // An existing folder is fine; an existing file of that name is not.
     bool CreateFolder(const char* path, std::string& why) override;
     std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) override;
@@ -28,4 +27,4 @@ public:
     std::string SystemFolder() const;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -188,8 +188,8 @@ TEST(ParamAutomationChangePointsTest, WholeSecondBoundariesLandOnTheirOwnFrameAn
 
         std::vector<LONGLONG> boundaries;
         bool holdsSegments = false;
-        ASSERT_EQ(S_OK, automation->Envelope(2)->AppendBoundaries(rate / 10000000.0, 0, 5 * rate, boundaries,
-                                                                  holdsSegments));
+        ASSERT_EQ(S_OK,
+                  automation->Envelope(2)->AppendBoundaries(rate / 10000000.0, 0, 5 * rate, boundaries, holdsSegments));
         std::sort(boundaries.begin(), boundaries.end());
         const LONGLONG r = rate;
         EXPECT_EQ((std::vector<LONGLONG>{r, 2 * r, 2 * r, 3 * r, 3 * r, 4 * r}), boundaries);
@@ -206,4 +206,4 @@ TEST(ParamAutomationChangePointsTest, WholeSecondBoundariesLandOnTheirOwnFrameAn
     }
 }
 
-} // namespace
+}  // namespace

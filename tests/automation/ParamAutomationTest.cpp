@@ -208,13 +208,12 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         {"GetParam null value", [&](ParamAutomation* a) { return a->GetParam(0, nullptr); }, E_POINTER},
         {"SetParam index 8", [&](ParamAutomation* a) { return a->SetParam(8, 1.0f); }, E_INVALIDARG},
         {"SetParam NaN", [&](ParamAutomation* a) { return a->SetParam(paramGainL, nan); }, E_INVALIDARG},
-        {"SetParam infinity", [&](ParamAutomation* a) { return a->SetParam(paramBypass, infinity); },
-         E_INVALIDARG},
+        {"SetParam infinity", [&](ParamAutomation* a) { return a->SetParam(paramBypass, infinity); }, E_INVALIDARG},
         {"SetParam negative infinity", [&](ParamAutomation* a) { return a->SetParam(paramXPan, -infinity); },
          E_INVALIDARG},
         {"SetParam NaN in the spare slot", [&](ParamAutomation* a) { return a->SetParam(paramSpare, nan); }, S_OK},
-        {"SetParam infinity in the spare slot",
-         [&](ParamAutomation* a) { return a->SetParam(paramSpare, infinity); }, S_OK},
+        {"SetParam infinity in the spare slot", [&](ParamAutomation* a) { return a->SetParam(paramSpare, infinity); },
+         S_OK},
         {"AddEnvelope index 7", [&](ParamAutomation* a) { return a->AddEnvelope(7, 1, &segment); }, E_INVALIDARG},
         {"AddEnvelope index before count", [&](ParamAutomation* a) { return a->AddEnvelope(7, 0, nullptr); },
          E_INVALIDARG},
@@ -229,14 +228,11 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         {"FlushEnvelope index 7", [&](ParamAutomation* a) { return a->FlushEnvelope(7, 0, 1); }, E_INVALIDARG},
         {"FlushEnvelope start after end", [&](ParamAutomation* a) { return a->FlushEnvelope(1, 101, 100); },
          E_INVALIDARG},
-        {"FlushEnvelope start equal to end", [&](ParamAutomation* a) { return a->FlushEnvelope(1, 100, 100); },
-         S_OK},
+        {"FlushEnvelope start equal to end", [&](ParamAutomation* a) { return a->FlushEnvelope(1, 100, 100); }, S_OK},
         {"SetTimeFormat samples", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_SAMPLES, 0); },
          E_INVALIDARG},
-        {"SetTimeFormat music", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_MUSIC, 0); },
-         E_INVALIDARG},
-        {"SetTimeFormat reference", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_REFERENCE, 7); },
-         S_OK},
+        {"SetTimeFormat music", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_MUSIC, 0); }, E_INVALIDARG},
+        {"SetTimeFormat reference", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_REFERENCE, 7); }, S_OK},
         {"GetParamCount null", [&](ParamAutomation* a) { return a->GetParamCount(nullptr); }, E_POINTER},
         {"GetParamInfo index 7", [&](ParamAutomation* a) { return a->GetParamInfo(7, &info); }, E_INVALIDARG},
         {"GetParamInfo index before null", [&](ParamAutomation* a) { return a->GetParamInfo(7, nullptr); },
@@ -344,12 +340,9 @@ TEST_F(ParamAutomationTest, GetParamTextListsLabelUnitAndAClosingNul)
         std::u16string text;  // every NUL included
     };
     const Case cases[] = {
-        {paramBypass, std::u16string(u"Enabled\0\0\0", 10)},
-        {paramGainR, std::u16string(u"GainR\0%\0\0", 9)},
-        {paramGainL, std::u16string(u"GainL\0%\0\0", 9)},
-        {paramPanR, std::u16string(u"PanR\0%\0\0", 8)},
-        {paramPanL, std::u16string(u"PanL\0%\0\0", 8)},
-        {paramXGain, std::u16string(u"XGain\0\0\0", 8)},
+        {paramBypass, std::u16string(u"Enabled\0\0\0", 10)}, {paramGainR, std::u16string(u"GainR\0%\0\0", 9)},
+        {paramGainL, std::u16string(u"GainL\0%\0\0", 9)},    {paramPanR, std::u16string(u"PanR\0%\0\0", 8)},
+        {paramPanL, std::u16string(u"PanL\0%\0\0", 8)},      {paramXGain, std::u16string(u"XGain\0\0\0", 8)},
         {paramXPan, std::u16string(u"XPan\0\0\0", 7)},
     };
     for (const Case& c : cases) {
@@ -617,8 +610,12 @@ TEST_F(ParamAutomationTest, ChangePointsArePeriodicPointsAndSegmentBoundariesIns
         {"the 2 s boundary in its buffer", 44100, {{1, second, 2 * second}}, 88000, 89000, {88200, 88200}},
         {"48 kHz steps by 960", 48000, {{1, 100 * second, 110 * second}}, 0, 2000, {0, 960, 1920}},
         // 0.03 s of 300 000 units is frame 1323, 0.01 s frame 441, 0.05 s frame 2205.
-        {"boundaries of several parameters sorted together", 44100,
-         {{1, 300000, 700000}, {2, 100000, 500000}}, 0, 2500, {0, 441, 882, 1323, 1764, 2205}},
+        {"boundaries of several parameters sorted together",
+         44100,
+         {{1, 300000, 700000}, {2, 100000, 500000}},
+         0,
+         2500,
+         {0, 441, 882, 1323, 1764, 2205}},
         // 40 × 0.02 = 0.8 frames: the step is one frame, never zero.
         {"below 50 Hz every frame is a point", 40, {{1, 100 * second, 110 * second}}, 10, 14, {10, 11, 12, 13}},
         // At rate 0 every time is frame 0.
@@ -671,4 +668,4 @@ TEST_F(ParamAutomationTest, EnvelopeGivesEachSlotAndNothingPastTheTable)
     EXPECT_FLOAT_EQ(0.8f, automation()->Envelope(paramPanR)->CurrentValue());
 }
 
-} // namespace
+}  // namespace

@@ -107,11 +107,11 @@ TEST_F(ParamEnvelopeTest, LinearSegmentFollowsItsLineFromStartToEnd)
         REFERENCE_TIME t;
         float expected;
     } const cases[] = {
-        {1 * second, 0.0f},                   // the start instant gives y0
-        {1 * second + second / 4, 0.5f},      // a quarter of the way
-        {1 * second + second / 2, 1.0f},      // half-way
-        {2 * second, 2.0f},                   // the end instant is still inside and gives y1
-        {3 * second, 2.0f},                   // after the last segment its end value holds
+        {1 * second, 0.0f},               // the start instant gives y0
+        {1 * second + second / 4, 0.5f},  // a quarter of the way
+        {1 * second + second / 2, 1.0f},  // half-way
+        {2 * second, 2.0f},               // the end instant is still inside and gives y1
+        {3 * second, 2.0f},               // after the last segment its end value holds
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -322,12 +322,12 @@ TEST_F(ParamEnvelopeTest, FindSegmentPicksTheSegmentThatStartedLastAtOrBeforeT)
         REFERENCE_TIME t;
         int expected;
     } const cases[] = {
-        {0, -1},                 // before every start
-        {1 * second, 0},         // exactly at a start
-        {2 * second + 1, 0},     // in a gap
+        {0, -1},              // before every start
+        {1 * second, 0},      // exactly at a start
+        {2 * second + 1, 0},  // in a gap
         {6 * second, 3},
-        {7 * second, 3},         // at the last end
-        {latest, 3},             // long after
+        {7 * second, 3},  // at the last end
+        {latest, 3},      // long after
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -365,8 +365,8 @@ TEST(ParamEnvelopeStreaming, EvaluationFollowingPlaybackMatchesAFreshSearchAtEve
     for (const MP_ENVELOPE_SEGMENT& segment : segments)  // every boundary, and next to it
         for (const REFERENCE_TIME t : {segment.rtStart, segment.rtEnd})
             instants.insert(instants.end(), {t - 1, t, t + 1});
-    instants.insert(instants.end(), {8 * second, 2 * second, 3 * second + 1, 3 * second, 9 * second, 0, latest, earliest,
-                                     4 * second});
+    instants.insert(instants.end(),
+                    {8 * second, 2 * second, 3 * second + 1, 3 * second, 9 * second, 0, latest, earliest, 4 * second});
 
     for (const REFERENCE_TIME t : instants) {
         SCOPED_TRACE(t);
@@ -402,8 +402,8 @@ TEST_F(ParamEnvelopeTest, IdenticalSegmentsAreStoredOnce)
 {
     const MP_ENVELOPE_SEGMENT a = Segment(1 * second, 2 * second, 0.0f, 20.0f);
     const MP_ENVELOPE_SEGMENT b = Segment(1 * second, 2 * second, 5.0f, 20.0f);  // same start, other value
-    Add({a, b, a});  // copies need not arrive side by side
-    Add({a});        // nor in the same call
+    Add({a, b, a});                                                              // copies need not arrive side by side
+    Add({a});                                                                    // nor in the same call
     EXPECT_EQ(2, envelope.SegmentCount());
 }
 
@@ -451,13 +451,14 @@ TEST(ParamEnvelopeBatches, BatchesOfAnySizeAndOrderStoreWhatOneSortedListHolds)
     };
     std::vector<MP_ENVELOPE_SEGMENT> expected = given;
     std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
-    expected.erase(std::unique(expected.begin(), expected.end(),
-                               [&](const auto& a, const auto& b) { return key(a) == key(b); }),
-                   expected.end());
+    expected.erase(
+        std::unique(expected.begin(), expected.end(), [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+        expected.end());
     ASSERT_LT(expected.size(), given.size()) << "the list holds copies";
     std::vector<LONGLONG> expectedFrames;
     for (const MP_ENVELOPE_SEGMENT& s : expected) {
-        for (REFERENCE_TIME t : {s.rtStart, s.rtEnd}) expectedFrames.push_back(LONGLONG(double(t) * samplesPerUnit + 0.5));
+        for (REFERENCE_TIME t : {s.rtStart, s.rtEnd})
+            expectedFrames.push_back(LONGLONG(double(t) * samplesPerUnit + 0.5));
     }
     std::sort(expectedFrames.begin(), expectedFrames.end());
 
@@ -467,9 +468,8 @@ TEST(ParamEnvelopeBatches, BatchesOfAnySizeAndOrderStoreWhatOneSortedListHolds)
         const std::vector<MP_ENVELOPE_SEGMENT>* order;
         std::size_t perCall;
     } cases[] = {
-        {"one call", &given, given.size()}, {"one segment per call", &given, 1},
-        {"calls of 7", &given, 7},          {"calls of 13, last first", &reversed, 13},
-        {"calls of 100", &reversed, 100},
+        {"one call", &given, given.size()},         {"one segment per call", &given, 1}, {"calls of 7", &given, 7},
+        {"calls of 13, last first", &reversed, 13}, {"calls of 100", &reversed, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -546,7 +546,8 @@ TEST_F(ParamEnvelopeTest, FlushRemovesSegmentsOverlappingTheSpanWhole)
         REFERENCE_TIME start, end;
         int remaining;
     } const cases[] = {
-        {"span touching both ends of the middle segment", 3 * second, 4 * second, 2},  // it overlaps; 1-3 s and 4-6 s only touch
+        {"span touching both ends of the middle segment", 3 * second, 4 * second,
+         2},  // it overlaps; 1-3 s and 4-6 s only touch
         {"span inside one segment", 4 * second + 1, 5 * second, 2},
         {"span in a gap", 6 * second, 7 * second, 3},
         {"instant strictly inside a segment", 2 * second, 2 * second, 2},

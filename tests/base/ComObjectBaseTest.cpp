@@ -39,10 +39,14 @@ public:
 
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        if (ppv != nullptr && IsEqualGUID(riid, IID_ITestValue)) return GetInterface(static_cast<ITestValue*>(this), ppv);
+        if (ppv != nullptr && IsEqualGUID(riid, IID_ITestValue))
+            return GetInterface(static_cast<ITestValue*>(this), ppv);
         return ComObjectBase::NonDelegatingQueryInterface(riid, ppv);
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { return Owner()->QueryInterface(riid, ppv); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        return Owner()->QueryInterface(riid, ppv);
+    }
     ULONG STDMETHODCALLTYPE AddRef() override { return Owner()->AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return Owner()->Release(); }
     int STDMETHODCALLTYPE Value() override { return 42; }
@@ -225,4 +229,4 @@ TEST(GetInterface, RefusesANullOutPointerAndOtherwiseCountsThroughTheGivenInterf
     EXPECT_EQ(2u, unknown.references);
 }
 
-} // namespace
+}  // namespace

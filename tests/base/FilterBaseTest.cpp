@@ -118,8 +118,8 @@ TEST_F(FilterBaseTest, RunFromStoppedActivatesThroughTheFiltersOwnPauseBeforeRun
     EXPECT_EQ(S_OK, filter->Run(5000));
     EXPECT_EQ(State_Running, State());
     EXPECT_EQ(5000, filter->StartTime());
-    const CallLog expected = {"Filter.Pause",         "Input.Activate", "Output.Activate",
-                              "Input.RunFrom 5000", "Output.RunFrom 5000"};
+    const CallLog expected = {"Filter.Pause", "Input.Activate", "Output.Activate", "Input.RunFrom 5000",
+                              "Output.RunFrom 5000"};
     EXPECT_EQ(expected, filter->log);
     EXPECT_EQ(1, allocator.commits);
 }
@@ -279,12 +279,9 @@ TEST_F(FilterBaseTest, FindPinComparesWholeNamesCaseSensitively)
         HRESULT result;
         PinBase* pin;
     } cases[] = {
-        {PLATFORM_WIDE("Input"), S_OK, &filter->input},
-        {PLATFORM_WIDE("Output"), S_OK, &filter->output},
-        {PLATFORM_WIDE("input"), VFW_E_NOT_FOUND, nullptr},
-        {PLATFORM_WIDE("Inpu"), VFW_E_NOT_FOUND, nullptr},
-        {PLATFORM_WIDE("Input "), VFW_E_NOT_FOUND, nullptr},
-        {PLATFORM_WIDE(""), VFW_E_NOT_FOUND, nullptr},
+        {PLATFORM_WIDE("Input"), S_OK, &filter->input},      {PLATFORM_WIDE("Output"), S_OK, &filter->output},
+        {PLATFORM_WIDE("input"), VFW_E_NOT_FOUND, nullptr},  {PLATFORM_WIDE("Inpu"), VFW_E_NOT_FOUND, nullptr},
+        {PLATFORM_WIDE("Input "), VFW_E_NOT_FOUND, nullptr}, {PLATFORM_WIDE(""), VFW_E_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
         IPin* pin = reinterpret_cast<IPin*>(&upstream);  // any non-null value, to see it overwritten
@@ -392,4 +389,4 @@ TEST_F(FilterBaseTest, FilterInfoCanBeReadWhileTheFilterJoinsAndLeavesGraphs)
     EXPECT_EQ(0, graph.References());
 }
 
-} // namespace
+}  // namespace

@@ -48,8 +48,7 @@ public:
 
 bool operator==(const RecordingProcessor::Piece& a, const RecordingProcessor::Piece& b)
 {
-    return a.position == b.position && a.byteOffset == b.byteOffset && a.frames == b.frames &&
-           a.hasInput == b.hasInput;
+    return a.position == b.position && a.byteOffset == b.byteOffset && a.frames == b.frames && a.hasInput == b.hasInput;
 }
 
 std::ostream& operator<<(std::ostream& out, const RecordingProcessor::Piece& piece)
@@ -137,7 +136,7 @@ protected:
     std::optional<InPlaceStream> stream;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Pieces
 

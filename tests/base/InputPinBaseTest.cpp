@@ -170,4 +170,4 @@ TEST_F(InputPinBaseTest, DestroyedPinReleasesItsAllocator)
     EXPECT_EQ(0, allocator.References());
 }
 
-} // namespace
+}  // namespace

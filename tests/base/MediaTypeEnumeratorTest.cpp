@@ -146,4 +146,4 @@ TEST_F(MediaTypeEnumeratorTest, PinWithoutProposalsOfItsOwnListsNothing)
     EXPECT_EQ(0u, none->Release());
 }
 
-} // namespace
+}  // namespace

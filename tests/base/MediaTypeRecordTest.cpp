@@ -164,4 +164,4 @@ TEST(MediaTypeRecord, MoveHandsTheFormatBlockOverAndDeleteTaskMediaTypeFreesIt)
     DeleteTaskMediaType(nullptr);
 }
 
-} // namespace
+}  // namespace

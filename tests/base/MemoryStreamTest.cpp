@@ -26,7 +26,7 @@ ULARGE_INTEGER Size(ULONGLONG bytes)
     return size;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MemoryStream, AReadPastTheEndDeliversWhatIsLeftAndSaysSo)
 {

@@ -209,4 +209,4 @@ TEST_F(OutputPinBaseTest, DisconnectWhoseDecommitFailsKeepsAllocatorAndPeerInput
     EXPECT_EQ(nullptr, filter->output.PeerInput());
 }
 
-} // namespace
+}  // namespace

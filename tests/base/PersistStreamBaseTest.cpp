@@ -124,11 +124,8 @@ TEST(WriteTextInt, WritesTwelveUtf16UnitsZeroPaddedWithATrailingSpace)
         std::u16string text;
     };
     const Case cases[] = {
-        {0, u"00000000000 "},
-        {123, u"00000000123 "},
-        {-1, u"-0000000001 "},
-        {INT_MAX, u"02147483647 "},
-        {INT_MIN, u"-2147483648 "},
+        {0, u"00000000000 "},       {123, u"00000000123 "},     {-1, u"-0000000001 "},
+        {INT_MAX, u"02147483647 "}, {INT_MIN, u"-2147483648 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -269,10 +266,8 @@ TEST(PersistStreamBase, AFailedSaveLeavesTheDirtyFlagAlone)
         ASSERT_EQ(S_OK, object.Save(&earlier, FALSE));  // dirty now
 
         FaultyStream stream;
-        if (c.shortWrite)
-            stream.ShortAt(c.at);
-        else
-            stream.FailAt(c.at, STG_E_MEDIUMFULL);
+        if (c.shortWrite) stream.ShortAt(c.at);
+        else stream.FailAt(c.at, STG_E_MEDIUMFULL);
         EXPECT_EQ(c.expected, object.Save(&stream, TRUE));
         EXPECT_EQ(S_OK, object.IsDirty());
         EXPECT_EQ(c.at, stream.Bytes().size()) << "the stream keeps what was written before the failure";
@@ -285,15 +280,15 @@ TEST(SettingsStream, AFreshObjectSavesTheDocumented92Bytes)
 {
     std::vector<BYTE> expected = Utf16(u"00000000000 ");
     const BYTE data[] = {
-        0x08, 0x00, 0x00, 0x00,                                  // count 8
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,          // Enabled 0.0
-        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,          // GainR 10.0 = 0x41200000
-        0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,          // GainL 10.0
-        0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x42,          // PanR 40.0 = 0x42200000
-        0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,          // PanL 10.0
-        0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,          // XGain 1.0 = 0x3F800000
-        0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,          // XPan 1.0
-        0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xFF,          // spare slot: NaN 0xFFC00000
+        0x08, 0x00, 0x00, 0x00,                          // count 8
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // Enabled 0.0
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,  // GainR 10.0 = 0x41200000
+        0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,  // GainL 10.0
+        0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x42,  // PanR 40.0 = 0x42200000
+        0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,  // PanL 10.0
+        0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,  // XGain 1.0 = 0x3F800000
+        0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,  // XPan 1.0
+        0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xFF,  // spare slot: NaN 0xFFC00000
     };
     expected.insert(expected.end(), data, data + sizeof(data));
     ASSERT_EQ(92u, expected.size());
@@ -358,31 +353,57 @@ TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
     };
     const Case cases[] = {
         {"count 0 changes nothing", Image(0, {}), S_OK, {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"three pairs change just their slots", Image(3, {{4, 20.0f}, {1, 3.0f}, {2, 7.0f}}), S_OK,
+        {"three pairs change just their slots",
+         Image(3, {{4, 20.0f}, {1, 3.0f}, {2, 7.0f}}),
+         S_OK,
          {0.0f, 3.0f, 7.0f, 40.0f, 20.0f, 1.0f, 1.0f}},
-        {"a later pair for the same slot wins", Image(2, {{4, 20.0f}, {4, 25.0f}}), S_OK,
+        {"a later pair for the same slot wins",
+         Image(2, {{4, 20.0f}, {4, 25.0f}}),
+         S_OK,
          {0.0f, 10.0f, 10.0f, 40.0f, 25.0f, 1.0f, 1.0f}},
-        {"a slot past the table is skipped", Image(2, {{9, 5.0f}, {1, 3.0f}}), S_OK,
+        {"a slot past the table is skipped",
+         Image(2, {{9, 5.0f}, {1, 3.0f}}),
+         S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a header of version -1 loads", Image(1, {{2, 4.0f}}, u"-0000000001 "), S_OK,
+        {"a header of version -1 loads",
+         Image(1, {{2, 4.0f}}, u"-0000000001 "),
+         S_OK,
          {0.0f, 10.0f, 4.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a letter in the header fails before any change", Image(1, {{2, 4.0f}}, u"0000000000x "),
-         VFW_E_INVALID_FILE_FORMAT, {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a header cut short fails before any change", Utf16(u"0000"), E_FAIL,
+        {"a letter in the header fails before any change",
+         Image(1, {{2, 4.0f}}, u"0000000000x "),
+         VFW_E_INVALID_FILE_FORMAT,
          {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a missing count fails before any change", Utf16(u"00000000000 "), E_FAIL,
+        {"a header cut short fails before any change",
+         Utf16(u"0000"),
+         E_FAIL,
          {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a NaN for a parameter fails, keeping the pairs before it", Image(3, {{4, 20.0f}, {2, nan}, {1, 3.0f}}),
-         E_FAIL, {0.0f, 10.0f, 10.0f, 40.0f, 20.0f, 1.0f, 1.0f}},
-        {"an infinity for the bypass switch fails", Image(1, {{0, infinity}}), E_FAIL,
+        {"a missing count fails before any change",
+         Utf16(u"00000000000 "),
+         E_FAIL,
          {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a negative infinity for the last parameter fails", Image(2, {{1, 3.0f}, {6, -infinity}}), E_FAIL,
+        {"a NaN for a parameter fails, keeping the pairs before it",
+         Image(3, {{4, 20.0f}, {2, nan}, {1, 3.0f}}),
+         E_FAIL,
+         {0.0f, 10.0f, 10.0f, 40.0f, 20.0f, 1.0f, 1.0f}},
+        {"an infinity for the bypass switch fails",
+         Image(1, {{0, infinity}}),
+         E_FAIL,
+         {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
+        {"a negative infinity for the last parameter fails",
+         Image(2, {{1, 3.0f}, {6, -infinity}}),
+         E_FAIL,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"the spare slot's NaN loads like any pair", Image(2, {{7, nan}, {1, 3.0f}}), S_OK,
+        {"the spare slot's NaN loads like any pair",
+         Image(2, {{7, nan}, {1, 3.0f}}),
+         S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"an infinity in the spare slot loads too", Image(2, {{7, infinity}, {1, 3.0f}}), S_OK,
+        {"an infinity in the spare slot loads too",
+         Image(2, {{7, infinity}, {1, 3.0f}}),
+         S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
-        {"a NaN for a slot past the table is skipped", Image(2, {{8, nan}, {1, 3.0f}}), S_OK,
+        {"a NaN for a slot past the table is skipped",
+         Image(2, {{8, nan}, {1, 3.0f}}),
+         S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
     };
     for (const Case& c : cases) {
@@ -396,9 +417,8 @@ TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
 
 TEST(SettingsStream, AStreamCutInsideTheFifthPairKeepsTheFirstFourAndFails)
 {
-    std::vector<BYTE> image =
-        Image(8, {{0, 1.0f}, {1, 2.0f}, {2, 3.0f}, {3, 4.0f}, {4, 5.0f}, {5, 0.0f}, {6, 0.0f}, {7, 0.0f}},
-              u"00000000042 ");
+    std::vector<BYTE> image = Image(
+        8, {{0, 1.0f}, {1, 2.0f}, {2, 3.0f}, {3, 4.0f}, {4, 5.0f}, {5, 0.0f}, {6, 0.0f}, {7, 0.0f}}, u"00000000042 ");
     image.resize(24 + 4 + 4 * 8 + 6);  // the fifth index and half its value
     SettingsObject object;
     MemoryStream stream(image);
@@ -431,4 +451,4 @@ TEST(SettingsStream, WithoutAParameterSourceZerosAreWrittenAndReadPairsIgnored)
     EXPECT_EQ(S_OK, object.Load(&stream));
 }
 
-} // namespace
+}  // namespace

@@ -392,4 +392,4 @@ TEST_F(PinBaseTest, QualityNoticesAndCallsAPinDoesNotTake)
     EXPECT_EQ(E_UNEXPECTED, source->output.EndFlush());
 }
 
-} // namespace
+}  // namespace

@@ -149,4 +149,4 @@ TEST_F(PinEnumeratorTest, PinVanishingDuringNextFailsAndKeepsNoReference)
     EXPECT_EQ((std::vector<IPin*>{input(), output()}), Take(out, fetched));
 }
 
-} // namespace
+}  // namespace

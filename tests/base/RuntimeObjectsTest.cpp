@@ -237,4 +237,4 @@ TEST_F(RuntimeObjectsTest, SetupLeavesTheCallersComInitialisationAlone)
     EXPECT_EQ(S_OK, created);
 }
 
-} // namespace
+}  // namespace

@@ -22,10 +22,7 @@ struct Grids {
     SampleGrid fromSamplesPerUnit;
 };
 
-Grids GridsOf(LONG rate)
-{
-    return Grids{SampleGrid(rate), SampleGrid::OfSamplesPerUnit(rate / 10000000.0)};
-}
+Grids GridsOf(LONG rate) { return Grids{SampleGrid(rate), SampleGrid::OfSamplesPerUnit(rate / 10000000.0)}; }
 
 TEST(SampleGridTest, WholeSecondsAreWholeSecondsWorthOfFramesAndBackAt44100And48000)
 {
@@ -88,14 +85,14 @@ struct FrameCase {
 TEST(SampleGridTest, FramesBeginAtTheNearestInstantWithHalvesRoundedUp)
 {
     const FrameCase cases[] = {
-        {44100, 1, 227},                   // 226.757
-        {44100, 441, 100000},              // exactly
-        {44100, -1, -226},                 // -226.757 + 0.5
-        {3, 1, 3333333},                   // 3333333.33
-        {3, 2, 6666667},                   // 6666666.67
-        {20000000, 1, 1},                  // 0.5
-        {20000000, -1, 0},                 // -0.5 + 0.5
-        {-48000, 48000, -second + 1},      // -10^7 + 0.5
+        {44100, 1, 227},               // 226.757
+        {44100, 441, 100000},          // exactly
+        {44100, -1, -226},             // -226.757 + 0.5
+        {3, 1, 3333333},               // 3333333.33
+        {3, 2, 6666667},               // 6666666.67
+        {20000000, 1, 1},              // 0.5
+        {20000000, -1, 0},             // -0.5 + 0.5
+        {-48000, 48000, -second + 1},  // -10^7 + 0.5
         {0, 5, latest},
         {0, -5, earliest},
         {0, 0, 0},
@@ -134,4 +131,4 @@ TEST(SampleGridTest, ARateThatIsNoWholeNumberIsConvertedInFloatingPoint)
     EXPECT_EQ(3 << 23, grid.TimeAt(3));        // 3 · 2^23 + 0.5
 }
 
-} // namespace
+}  // namespace

@@ -80,4 +80,4 @@ TEST(SampleWindow, MarkSilentWithoutASampleKeepsTheFlagOnTheWindow)
     EXPECT_EQ(TRUE, window.IsSilent());
 }
 
-} // namespace
+}  // namespace

@@ -83,12 +83,11 @@ TEST(CrossFeedEffectTest, RampsFollowTheLawInPlaceAndApart)
             const std::vector<float> input = TestAudio(2 * static_cast<std::size_t>(frames), 7);
             const double r = 1.0 / rate;
             const auto& p = c.piece.param;
-            LawState state{2.0f - p[paramGainL].value, 2.0f - p[paramGainR].value, p[paramPanL].value,
-                           1.0f - p[paramPanR].value,
-                           p[paramGainL].slope * r, p[paramGainR].slope * r, p[paramPanL].slope * r,
-                           p[paramPanR].slope * r,
-                           p[paramGainL].slopeStep * r * r, p[paramGainR].slopeStep * r * r,
-                           p[paramPanL].slopeStep * r * r, p[paramPanR].slopeStep * r * r};
+            LawState state{
+                2.0f - p[paramGainL].value,      2.0f - p[paramGainR].value,     p[paramPanL].value,
+                1.0f - p[paramPanR].value,       p[paramGainL].slope * r,        p[paramGainR].slope * r,
+                p[paramPanL].slope * r,          p[paramPanR].slope * r,         p[paramGainL].slopeStep * r * r,
+                p[paramGainR].slopeStep * r * r, p[paramPanL].slopeStep * r * r, p[paramPanR].slopeStep * r * r};
             std::vector<float> expected(input.size());
             ApplyCrossFeedLaw(input.data(), expected.data(), frames, state);
 

@@ -49,8 +49,8 @@ TEST(HeldMixTest, EveryFormMatchesTheLawBitForBitOverWeightsLengthsAndOffsets)
             const HeldWeights held = HeldWeights::Of(w.gL, w.gR, w.sL, w.sR);
             for (const LONG frames : lengths) {
                 for (const LONG offset : byteOffsets) {
-                    SCOPED_TRACE(testing::Message() << forms[f].name << ", " << w.name << ", " << frames
-                                                    << " frames at byte " << offset);
+                    SCOPED_TRACE(testing::Message()
+                                 << forms[f].name << ", " << w.name << ", " << frames << " frames at byte " << offset);
                     const std::size_t bytes = static_cast<std::size_t>(frames) * 8;
                     std::vector<unsigned char> expected(bytes + 64), inPlace(bytes + 64), apart(bytes + 64);
                     std::memcpy(expected.data() + offset, audio.data(), bytes);
@@ -114,4 +114,4 @@ TEST(HeldMixTest, OverlappingButShiftedMemoryIsMixedFrameByFrame)
     EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
 }
 
-} // namespace
+}  // namespace

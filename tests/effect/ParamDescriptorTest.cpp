@@ -30,8 +30,8 @@ struct ConversionCase {
 TEST(DisplayToInternal, MapsTheWorkedValuesAndBack)
 {
     const ConversionCase cases[] = {
-        {paramGainR, 10.0f, 1.0f},                       // 10/20 of [0, 2]
-        {paramGainR, 20.0f, 2.0f},                       // the top of the range
+        {paramGainR, 10.0f, 1.0f},  // 10/20 of [0, 2]
+        {paramGainR, 20.0f, 2.0f},  // the top of the range
         {paramGainL, 0.0f, 0.0f},
         {paramPanR, 40.0f, static_cast<float>(40.0 / 50.0)},  // 0.8
         {paramPanL, 10.0f, static_cast<float>(10.0 / 50.0)},  // 0.2
@@ -68,9 +68,9 @@ TEST(DisplayToInternal, SwitchIsOnFromOneHalfUp)
 TEST(DisplayToInternal, ValuesOutsideTheRangeAreNotClamped)
 {
     const ConversionCase cases[] = {
-        {paramGainR, 30.0f, 3.0f},     // 30/20 of [0, 2]
-        {paramGainL, -10.0f, -1.0f},   // -10/20 of [0, 2]
-        {paramPanR, 100.0f, 2.0f},     // 100/50 of [0, 1]
+        {paramGainR, 30.0f, 3.0f},    // 30/20 of [0, 2]
+        {paramGainL, -10.0f, -1.0f},  // -10/20 of [0, 2]
+        {paramPanR, 100.0f, 2.0f},    // 100/50 of [0, 1]
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(c.display);
@@ -103,8 +103,7 @@ TEST(DisplayToInternal, AFiniteValueNearTheFloatLimitStaysFiniteBothWays)
     wide.info.mpType = MPT_INT;
     EXPECT_EQ(largest, DisplayToInternal(wide, largest / 10.0f));
     // Infinities and NaN stay what they are.
-    EXPECT_EQ(std::numeric_limits<float>::infinity(),
-              DisplayToInternal(panR, std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(std::numeric_limits<float>::infinity(), DisplayToInternal(panR, std::numeric_limits<float>::infinity()));
     EXPECT_TRUE(std::isnan(InternalToDisplay(panR, std::numeric_limits<float>::quiet_NaN())));
 }
 

@@ -87,7 +87,8 @@ TEST(ParamTable, TheProductsTableHoldsTheRowsByIndex)
     const ParamTable& table = ParamTable::Product();
     EXPECT_EQ(paramCount, table.Described());
     EXPECT_EQ(paramSlotCount, table.Slots());
-    for (DWORD index = 0; index <= paramSlotCount; ++index) EXPECT_EQ(&ParamTableRow(index), &table.Row(index)) << index;
+    for (DWORD index = 0; index <= paramSlotCount; ++index)
+        EXPECT_EQ(&ParamTableRow(index), &table.Row(index)) << index;
 }
 
 TEST(ParamTable, RowsSayWhatTheBindingsNeed)
@@ -97,8 +98,8 @@ TEST(ParamTable, RowsSayWhatTheBindingsNeed)
         const char* label;
         bool reachesMix;
     } cases[] = {
-        {paramBypass, "Enabled", true}, {paramGainR, "GainR", true},  {paramGainL, "GainL", true},
-        {paramPanR, "PanR", true},      {paramPanL, "PanL", true},    {paramXGain, "XGain", false},
+        {paramBypass, "Enabled", true}, {paramGainR, "GainR", true}, {paramGainL, "GainL", true},
+        {paramPanR, "PanR", true},      {paramPanL, "PanL", true},   {paramXGain, "XGain", false},
         {paramXPan, "XPan", false},     {paramSpare, "", false},
     };
     for (const auto& c : cases) {
@@ -120,11 +121,8 @@ TEST(AsciiText, KeepsAsciiAndMarksEverythingElse)
         std::size_t capacity;
         const char* expected;
     } cases[] = {
-        {PLATFORM_WIDE("GainR"), 32, "GainR"},
-        {accented, 32, "Gain?"},
-        {full, 4, "Gain"},
-        {PLATFORM_WIDE("GainR"), 3, "Gai"},
-        {PLATFORM_WIDE(""), 32, ""},
+        {PLATFORM_WIDE("GainR"), 32, "GainR"}, {accented, 32, "Gain?"},     {full, 4, "Gain"},
+        {PLATFORM_WIDE("GainR"), 3, "Gai"},    {PLATFORM_WIDE(""), 32, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, AsciiText(c.text, c.capacity)) << c.expected;
 }

@@ -81,10 +81,7 @@ public:
     PlanarCrossFeed effect;
 };
 
-PlanarAudio Silence(std::size_t frames)
-{
-    return {std::vector<float>(frames), std::vector<float>(frames)};
-}
+PlanarAudio Silence(std::size_t frames) { return {std::vector<float>(frames), std::vector<float>(frames)}; }
 
 // A fresh instance's render of `in` in one run with the ports at `values`.
 PlanarAudio HeldRender(std::uint32_t rate, const PortValues& values, const PlanarAudio& in)
@@ -179,8 +176,8 @@ TEST(PlanarCrossFeedTest, RefusesNaNAndHoldsOtherValuesToTheRange)
     const float infinity = std::numeric_limits<float>::infinity();
     const struct {
         float display, internal;
-    } cases[] = {{25.0f, 0.5f}, {nan, 0.5f}, {infinity, 1.0f}, {nan, 1.0f}, {-infinity, 0.0f}, {-1e30f, 0.0f},
-                 {60.0f, 1.0f}};
+    } cases[] = {{25.0f, 0.5f},     {nan, 0.5f},    {infinity, 1.0f}, {nan, 1.0f},
+                 {-infinity, 0.0f}, {-1e30f, 0.0f}, {60.0f, 1.0f}};
     PlanarCrossFeed effect(44100);
     for (const auto& c : cases) {
         effect.SetDisplayValue(paramPanL, c.display);
@@ -290,9 +287,8 @@ TEST(PlanarCrossFeedTest, GlidesAChangedControlWithoutAStepAndLandsOnTheHeldRend
         std::uint32_t param;
         float from, to;
     } changes[] = {
-        {paramGainR, 10, 0},  {paramGainR, 0, 10}, {paramGainL, 10, 20}, {paramGainL, 20, 10},
-        {paramPanR, 40, 10},  {paramPanR, 10, 40}, {paramPanL, 10, 45},  {paramPanL, 45, 10},
-        {paramBypass, 1, 0},  {paramBypass, 0, 1},
+        {paramGainR, 10, 0}, {paramGainR, 0, 10}, {paramGainL, 10, 20}, {paramGainL, 20, 10}, {paramPanR, 40, 10},
+        {paramPanR, 10, 40}, {paramPanL, 10, 45}, {paramPanL, 45, 10},  {paramBypass, 1, 0},  {paramBypass, 0, 1},
     };
     // A glide takes 10 ms: 441 frames at 44.1 kHz, 960 at 96 kHz. The change comes
     // at 45 ms, where both tones are far from 0, and the glide runs over several runs.

@@ -14,8 +14,8 @@ namespace {
 
 TEST(SettingsImageTest, WritesTheCountThenEverySlotWithItsValueInLittleEndianOrder)
 {
-    const float values[paramSlotCount] = {1.0f, 10.0f, -2.5f, 0.0f, 50.0f, 1.0f, 0.0f,
-                                          std::numeric_limits<float>::quiet_NaN()};
+    const float values[paramSlotCount] = {1.0f,  10.0f, -2.5f, 0.0f,
+                                          50.0f, 1.0f,  0.0f,  std::numeric_limits<float>::quiet_NaN()};
     const SettingsImage image = SettingsImage::Of(values);
     ASSERT_EQ(68u, SettingsImage::writtenBytes);
     const unsigned char* bytes = image.Bytes();
@@ -32,8 +32,8 @@ TEST(SettingsImageTest, WritesTheCountThenEverySlotWithItsValueInLittleEndianOrd
 
 TEST(SettingsImageTest, ReadsWhatItWroteAndFieldsOfAnyValue)
 {
-    const float values[paramSlotCount] = {0.0f, 20.0f, -0.0f, 40.0f, 10.0f, 1.0f, 0.0f,
-                                          std::numeric_limits<float>::infinity()};
+    const float values[paramSlotCount] = {0.0f,  20.0f, -0.0f, 40.0f,
+                                          10.0f, 1.0f,  0.0f,  std::numeric_limits<float>::infinity()};
     const SettingsImage image = SettingsImage::Of(values);
     EXPECT_EQ(paramSlotCount, SettingsImage::ReadCount(image.Bytes()));
     for (std::uint32_t slot = 0; slot < paramSlotCount; ++slot) {

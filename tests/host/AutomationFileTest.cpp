@@ -65,8 +65,8 @@ TEST(AutomationFile, ReadsSegmentsWithTimesInReferenceUnitsAndDisplayValues)
     const AutomationSegment& pan = parsed.segments[0];
     EXPECT_EQ(pan.param, 4u);
     EXPECT_EQ(pan.line, 3);
-    EXPECT_EQ(pan.segment.rtStart, 5000000);   // 0.5 s x 10,000,000
-    EXPECT_EQ(pan.segment.rtEnd, 22500000);    // 2.25 s
+    EXPECT_EQ(pan.segment.rtStart, 5000000);  // 0.5 s x 10,000,000
+    EXPECT_EQ(pan.segment.rtEnd, 22500000);   // 2.25 s
     EXPECT_EQ(pan.segment.valStart, 10.0f);
     EXPECT_EQ(pan.segment.valEnd, 40.0f);
     EXPECT_EQ(pan.segment.iCurve, MP_CURVE_LINEAR);
@@ -85,8 +85,11 @@ TEST(AutomationFile, KnowsEveryCurveByName)
     const struct {
         const char* name;
         MP_CURVE_TYPE curve;
-    } cases[] = {{"jump", MP_CURVE_JUMP},     {"linear", MP_CURVE_LINEAR},       {"square", MP_CURVE_SQUARE},
-                 {"INVSQUARE", MP_CURVE_INVSQUARE}, {"Sine", MP_CURVE_SINE}};
+    } cases[] = {{"jump", MP_CURVE_JUMP},
+                 {"linear", MP_CURVE_LINEAR},
+                 {"square", MP_CURVE_SQUARE},
+                 {"INVSQUARE", MP_CURVE_INVSQUARE},
+                 {"Sine", MP_CURVE_SINE}};
     for (const auto& c : cases) {
         MP_CURVE_TYPE curve = MP_CURVE_JUMP;
         EXPECT_TRUE(CurveByName(c.name, &curve)) << c.name;
@@ -176,9 +179,10 @@ TEST(AutomationFile, NotesTheFirstValueOutsideEachParametersRange)
                                                    "Enabled 0 1 0 1 jump\n",
                                                    Catalog());
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(RangeNotes(parsed.segments, Catalog()),
-              (std::vector<std::string>{"line 2: PanL=60 is outside its range 0 to 50 (and 1 more value outside it)",
-                                        "line 3: GainL=-1 is outside its range 0 to 20 (and 1 more value outside it)"}));
+    EXPECT_EQ(
+        RangeNotes(parsed.segments, Catalog()),
+        (std::vector<std::string>{"line 2: PanL=60 is outside its range 0 to 50 (and 1 more value outside it)",
+                                  "line 3: GainL=-1 is outside its range 0 to 20 (and 1 more value outside it)"}));
 }
 
 TEST(AutomationFile, SurvivesBinaryText)
@@ -191,4 +195,4 @@ TEST(AutomationFile, SurvivesBinaryText)
     EXPECT_EQ(parsed.error.rfind("line 1:", 0), 0u) << parsed.error;
 }
 
-} // namespace
+}  // namespace

@@ -225,14 +225,14 @@ TEST_F(HostFileNames, RendersWithEveryPathNamedInAnyLanguage)
     ASSERT_FALSE(expected.empty());
 
     for (const Names& names : renders) {
-        SCOPED_TRACE(std::string(names.input) + " -> " + names.output + ", " + names.preset + ", " +
-                     names.automation + ", " + names.libraryFolder + libraryName);
+        SCOPED_TRACE(std::string(names.input) + " -> " + names.output + ", " + names.preset + ", " + names.automation +
+                     ", " + names.libraryFolder + libraryName);
         for (const auto& copy : {std::pair<const char*, const char*>{"in.wav", names.input},
                                  {"warm.cvp", names.preset},
                                  {"moves.txt", names.automation}})
             if (std::string(copy.first) != copy.second)
                 fs::copy_file(fs::u8path(Path(copy.first)), fs::u8path(Path(copy.second)),
-                          fs::copy_options::overwrite_existing);
+                              fs::copy_options::overwrite_existing);
         const std::string library = Path(names.libraryFolder + libraryName);
         fs::copy_file(fs::u8path(BRIVO_LIBRARY), fs::u8path(library), fs::copy_options::overwrite_existing);
 
@@ -276,4 +276,4 @@ TEST_F(HostFileNames, MessagesNameTheFilesAsTyped)
     }
 }
 
-} // namespace
+}  // namespace

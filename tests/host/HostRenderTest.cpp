@@ -47,9 +47,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(std::system("command -v sox >/dev/null"), 0) << "sox is needed (scripts/setup.sh installs it)";
-        dir = fs::temp_directory_path() /
-              ("corvane-host-test-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("corvane-host-test-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -61,10 +60,7 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-    static void Shell(const std::string& command)
-    {
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
     // Runs the host on the library file with the given arguments.
     Outcome Host(const std::string& args, const std::string& environment = "", bool byLibrary = true) const
@@ -214,8 +210,8 @@ TEST_F(HostRender, ALinearPanRampMovesInStepsAtThe20MillisecondPoints)
         for (int offset : {0, 500, 959}) {
             const std::size_t frame = std::size_t(960 * step + offset);
             SCOPED_TRACE("frame " + std::to_string(frame));
-            EXPECT_NEAR(out.samples[2 * frame + 1], share * 0.5f, 1e-6);           // right: PanL x L
-            EXPECT_NEAR(out.samples[2 * frame], (1.0f - share) * 0.5f, 1e-6);      // left: (1 - PanL) x L
+            EXPECT_NEAR(out.samples[2 * frame + 1], share * 0.5f, 1e-6);       // right: PanL x L
+            EXPECT_NEAR(out.samples[2 * frame], (1.0f - share) * 0.5f, 1e-6);  // left: (1 - PanL) x L
         }
     }
     // After the ramp PanL rests at 1: everything goes right.
@@ -294,7 +290,8 @@ TEST_F(HostRender, AutomationOutsideAParametersRangeIsNotedOncePerParameter)
     const std::string source = Path("far.txt");
     EXPECT_EQ(run.errors, "corvane-host: note: " + source +
                               ": line 2: PanL=500 is outside its range 0 to 50 (and 2 more values outside it)\n"
-                              "corvane-host: note: " + source + ": line 3: GainR=-3 is outside its range 0 to 20\n");
+                              "corvane-host: note: " +
+                              source + ": line 3: GainR=-3 is outside its range 0 to 20\n");
 }
 
 TEST_F(HostRender, OutputTypesFollowTheExtensionAndAskedSampleFormat)
@@ -360,8 +357,8 @@ std::string FloatWavHeader(std::uint32_t frames, std::uint32_t rate)
     put(36 + dataBytes, 4);
     header += "WAVEfmt ";
     put(16, 4);
-    put(3, 2);         // IEEE float
-    put(2, 2);         // channels
+    put(3, 2);  // IEEE float
+    put(2, 2);  // channels
     put(rate, 4);
     put(rate * 8, 4);  // bytes a second
     put(8, 2);         // block align
@@ -387,8 +384,8 @@ TEST_F(HostRender, ReplacingAnOutputOrPresetKeepsItsPermissionsAndWritesThroughA
         // A private file replaced in place: still private afterwards.
         std::ofstream(Path(c.name)) << "old";
         ASSERT_EQ(0, ::chmod(Path(c.name).c_str(), 0600));
-        const std::string outputArgs = c.options.empty() ? Path("in.wav") + " " + Path(c.name)
-                                                         : c.options + Path(c.name);
+        const std::string outputArgs =
+            c.options.empty() ? Path("in.wav") + " " + Path(c.name) : c.options + Path(c.name);
         Outcome run = Host(outputArgs);
         ASSERT_EQ(0, run.code) << run.errors;
         EXPECT_EQ(0600u, Mode(Path(c.name)));
@@ -421,7 +418,7 @@ TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
     std::ofstream(Path("rate.wav"), std::ios::binary) << FloatWavHeader(100, 0xFFFFFFFFu) << std::string(800, '\0');
     std::string twoChunks = FloatWavHeader(100, 48000) + std::string(800, '\0') + "data";
     twoChunks += std::string("\x20\x03\0\0", 4) + std::string(800, '\0');  // a second data chunk of 800 bytes
-    twoChunks.replace(4, 4, std::string("\x6C\x06\0\0", 4));             // RIFF size 1644: both chunks
+    twoChunks.replace(4, 4, std::string("\x6C\x06\0\0", 4));               // RIFF size 1644: both chunks
     std::ofstream(Path("two.wav"), std::ios::binary) << twoChunks;
     std::string half = FloatWavHeader(200, 48000) + std::string(800, '\0');
     half[34] = 16;  // 16-bit float samples: bits per sample
@@ -434,24 +431,39 @@ TEST_F(HostRender, ErrorsNameThePathsTheUserGaveAndSayInWordsWhatFailed)
         std::vector<std::string> messages;
     } cases[] = {
         {Path("in.wav") + " " + Path("nodir/sub/out.wav"), "", true, {Path("nodir/sub/out.wav") + ": "}},
-        {Path("in.wav") + " " + Path("out.wav"), "CORVANE_REGISTRY=" + Path("registry.txt"), false,
-         {"the registry file " + Path("registry.txt") + " could not be read: it is not a well-formed registry", "0x80040150"}},
-        {Path("zero.wav") + " " + Path("out.wav"), "", true, {Path("zero.wav") + ": the file gives a sample rate of 0 Hz"}},
-        {Path("rate.wav") + " " + Path("out.wav"), "", true,
+        {Path("in.wav") + " " + Path("out.wav"),
+         "CORVANE_REGISTRY=" + Path("registry.txt"),
+         false,
+         {"the registry file " + Path("registry.txt") + " could not be read: it is not a well-formed registry",
+          "0x80040150"}},
+        {Path("zero.wav") + " " + Path("out.wav"),
+         "",
+         true,
+         {Path("zero.wav") + ": the file gives a sample rate of 0 Hz"}},
+        {Path("rate.wav") + " " + Path("out.wav"),
+         "",
+         true,
          {Path("rate.wav") + ": the file gives an impossible sample rate (4294967295 Hz)"}},
-        {Path("two.wav") + " " + Path("out.wav"), "", true,
+        {Path("two.wav") + " " + Path("out.wav"),
+         "",
+         true,
          {Path("two.wav") + ": the file's audio data cannot be made out (its header is damaged, or it has more "
                             "than one data chunk)"}},
-        {Path("half.wav") + " " + Path("out.wav"), "", true,
+        {Path("half.wav") + " " + Path("out.wav"),
+         "",
+         true,
          {Path("half.wav") + ": the file holds 16-bit floating-point samples, which cannot be read"}},
-        {Path("none.wav") + " " + Path("out.wav"), "", true,
+        {Path("none.wav") + " " + Path("out.wav"),
+         "",
+         true,
          {Path("none.wav") + ": cannot open the file (No such file or directory)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const Outcome run = Host(c.args, c.environment, c.byLibrary);
         EXPECT_NE(0, run.code);
-        for (const std::string& message : c.messages) EXPECT_NE(std::string::npos, run.errors.find(message)) << run.errors;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(std::string::npos, run.errors.find(message)) << run.errors;
         EXPECT_EQ(std::string::npos, run.errors.find(".part-")) << run.errors;
         // libsndfile's own texts ("Internal error : ...", "Unspecified internal error.") stay inside.
         EXPECT_EQ(std::string::npos, run.errors.find("nternal error")) << run.errors;
@@ -539,12 +551,18 @@ TEST_F(HostRender, ARenderThatOverflowsFailsNamingTheParametersOutsideTheirRange
         {"--set GainL=-1e30", "in.wav", true, {"GainL=-1e+30 is outside its range 0 to 20 (from --set)"}},
         {"--set GainR=" + flt, "in.wav", true, {"GainR=3.40282e+38 is outside its range 0 to 20 (from --set)"}},
         {"--set GainR=-" + flt, "in.wav", true, {"GainR=-3.40282e+38 is outside its range 0 to 20 (from --set)"}},
-        {"--set GainL=1e30 --set PanL=1e30 --set GainR=-1", "in.wav", true,
+        {"--set GainL=1e30 --set PanL=1e30 --set GainR=-1",
+         "in.wav",
+         true,
          {"GainR=-1 is outside its range 0 to 20 (from --set)", "GainL=1e+30 is outside its range 0 to 20",
           "PanL=1e+30 is outside its range 0 to 50"}},
-        {"--preset " + Path("huge.cvp"), "in.wav", true,
+        {"--preset " + Path("huge.cvp"),
+         "in.wav",
+         true,
          {"GainL=1e+30 is outside its range 0 to 20 (from " + Path("huge.cvp") + ")"}},
-        {"--automation " + Path("huge.txt"), "in.wav", true,
+        {"--automation " + Path("huge.txt"),
+         "in.wav",
+         true,
          {"line 1: GainR=1e+30 is outside its range 0 to 20 (in " + Path("huge.txt") + ")"}},
         {"--set GainL=0", "loud.wav", true, {"the input is too loud for these settings"}},
         {"--set GainL=20", "loud.wav", false, {}},
@@ -555,13 +573,14 @@ TEST_F(HostRender, ARenderThatOverflowsFailsNamingTheParametersOutsideTheirRange
         {"--set PanL=1e30 --set PanR=-" + flt, "in.wav", false, {"PanL=1e+30 is outside its range"}},
         {"--preset " + Path("huge.cvp") + " --set GainL=10", "in.wav", false, {}},
         {"--set PanL=1e-310", "in.wav", false, {}},  // a number too small for a float: 0
-        {"", "nan.wav", false, {}},  // the input's own NaN and infinity pass through
+        {"", "nan.wav", false, {}},                  // the input's own NaN and infinity pass through
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + " on " + c.input);
         std::ofstream(Path("out.wav")) << "keep me";
         const Outcome run = Host(c.args + " " + Path(c.input) + " " + Path("out.wav"));
-        for (const std::string& message : c.messages) EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
         if (c.overflows) {
             EXPECT_NE(run.code, 0);
             EXPECT_NE(run.errors.find(Path("out.wav") + ": not written: from frame "), std::string::npos) << run.errors;
@@ -653,9 +672,11 @@ TEST_F(HostRender, WriteProtectedOutputsAndEmptyNamesAreRefusedAndAPresetIsSaved
          Path("locked.wav") + ": the file is write-protected"},
         {"--save-preset " + Path("locked.cvp") + " " + Path("in.wav") + " " + Path("out.wav"), "locked.cvp", 0444,
          Path("locked.cvp") + ": the file is write-protected"},
-        {"--save-preset " + Path("locked.cvp"), "locked.cvp", 0400, Path("locked.cvp") + ": the file is write-protected"},
+        {"--save-preset " + Path("locked.cvp"), "locked.cvp", 0400,
+         Path("locked.cvp") + ": the file is write-protected"},
         {Path("in.wav") + " ''", "", 0, "the output file name is empty"},
-        {"--save-preset '' " + Path("in.wav") + " " + Path("out.wav"), "", 0, "--save-preset is given an empty file name"},
+        {"--save-preset '' " + Path("in.wav") + " " + Path("out.wav"), "", 0,
+         "--save-preset is given an empty file name"},
         {Path("in.wav") + " " + Path("folder.wav"), "", 0, Path("folder.wav") + ": is a folder"},
         {"--save-preset " + Path("song.wav") + " " + Path("missing.wav") + " " + Path("out.wav"), "song.wav", 0644,
          "missing.wav: cannot open the file"},
@@ -685,12 +706,13 @@ TEST_F(HostRender, WriteProtectedOutputsAndEmptyNamesAreRefusedAndAPresetIsSaved
 TEST_F(HostRender, AnInputShorterThanItsHeaderSaysIsRenderedWithANoteNamingBothCounts)
 {
     // The header promises 4800 frames; the file holds 2000 and half of one more.
-    std::ofstream(Path("short.wav"), std::ios::binary) << FloatWavHeader(4800, 48000) << std::string(2000 * 8 + 4, '\0');
+    std::ofstream(Path("short.wav"), std::ios::binary)
+        << FloatWavHeader(4800, 48000) << std::string(2000 * 8 + 4, '\0');
     const Outcome run = Host(Path("short.wav") + " " + Path("out.wav"));
     ASSERT_EQ(0, run.code) << run.errors;
-    EXPECT_NE(run.errors.find("note: " + Path("short.wav") +
-                              ": the header promises 4800 frames but the file holds 2000"),
-              std::string::npos)
+    EXPECT_NE(
+        run.errors.find("note: " + Path("short.wav") + ": the header promises 4800 frames but the file holds 2000"),
+        std::string::npos)
         << run.errors;
     EXPECT_EQ(Read(Path("out.wav")).samples.size(), 2u * 2000u);
 }
@@ -714,7 +736,8 @@ TEST_F(HostRender, AnInputCutShortWhileItIsReadIsAnErrorAndThePreviousOutputStay
         while ((got = reader->Read(block.data(), 4096)) > 0) {
         }
         EXPECT_EQ(got, -1);
-        EXPECT_EQ(reader->Error(), "the file was cut short while it was read: it ended after 48000 of its 2880000 frames");
+        EXPECT_EQ(reader->Error(),
+                  "the file was cut short while it was read: it ended after 48000 of its 2880000 frames");
         fs::rename(Path("whole.wav"), Path("in.wav"));
     }
 
@@ -754,4 +777,4 @@ TEST_F(HostRender, AnInputCutShortWhileItIsReadIsAnErrorAndThePreviousOutputStay
     EXPECT_EQ(StrayFiles({"in.wav", "out.wav"}), std::vector<std::string>());
 }
 
-} // namespace
+}  // namespace

@@ -58,4 +58,4 @@ TEST(OverflowCheck, CountsFramesAcrossBuffersOfDifferentSizes)
     EXPECT_EQ(check.FirstOverflow(), 4);
 }
 
-} // namespace
+}  // namespace

@@ -98,7 +98,8 @@ TEST(ParamCatalog, RefusesMalformedSettingsWithAReason)
         {"GainR=-1e400", "'-1e400' is too large a number (at most 3.40282e+38 either way) (for GainR)"},
         // Half a unit past the largest float rounds to infinity.
         {"GainR=3.40282356779733661637539395458142568448e38",
-         "'3.40282356779733661637539395458142568448e38' is too large a number (at most 3.40282e+38 either way) (for GainR)"},
+         "'3.40282356779733661637539395458142568448e38' is too large a number (at most 3.40282e+38 either way) (for "
+         "GainR)"},
     };
     for (const auto& c : cases) {
         const ParamDescription* param = nullptr;
@@ -110,4 +111,4 @@ TEST(ParamCatalog, RefusesMalformedSettingsWithAReason)
     }
 }
 
-} // namespace
+}  // namespace

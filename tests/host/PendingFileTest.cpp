@@ -97,4 +97,4 @@ TEST_F(PendingFileNames, AFailedRenameRemovesTheTemporaryFileAndNamesThePathGive
     }
 }
 
-} // namespace
+}  // namespace

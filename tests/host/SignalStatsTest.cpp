@@ -20,7 +20,8 @@ TEST(SignalStatsTest, PeakAndRmsPerChannelOverBlocksOfAnyLength)
         SCOPED_TRACE(channels);
         std::vector<float> frames;
         for (int k = 0; k < 11; ++k)
-            for (int c = 0; c < channels; ++c) frames.push_back(static_cast<float>(c + 1) * (k % 2 == 0 ? 0.5f : -0.25f));
+            for (int c = 0; c < channels; ++c)
+                frames.push_back(static_cast<float>(c + 1) * (k % 2 == 0 ? 0.5f : -0.25f));
         SignalStats stats(channels);
         stats.Add(frames.data(), 1);
         stats.Add(frames.data() + channels, 5);
@@ -64,4 +65,4 @@ TEST(SignalStatsTest, WithoutLevelsOnlyTheFramesAreCounted)
     EXPECT_EQ(0.0, stats.Peak(1));
 }
 
-} // namespace
+}  // namespace

@@ -98,8 +98,8 @@ TEST_F(WavFile, IntegerSamplesAreScaledRoundedAndClipped)
         ASSERT_TRUE(writer->Write(samples.data(), 6));
         ASSERT_TRUE(writer->Close());
     }
-    const std::vector<float> expected = {16384 / 32768.0f, 32767 / 32768.0f, -1.0f, 1 / 32768.0f, 32767 / 32768.0f,
-                                         -1.0f};
+    const std::vector<float> expected = {16384 / 32768.0f, 32767 / 32768.0f, -1.0f,
+                                         1 / 32768.0f,     32767 / 32768.0f, -1.0f};
     EXPECT_EQ(ReadAll(), expected);
 }
 
@@ -248,8 +248,8 @@ TEST_F(WavFile, SkipsAChunkLargerThanTwoGibibytes)
     // A 3 GiB chunk before the format and the data: the offsets past it need 64 bits
     // (a 32-bit long turns 0xC0000000 negative). The chunk is a hole in a sparse file.
     const std::uint32_t junkSize = 0xC0000000u;
-    std::vector<unsigned char> head = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E',
-                                       'j', 'u', 'n', 'k', 0x00, 0x00, 0x00, 0xC0};
+    std::vector<unsigned char> head = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W',  'A',
+                                       'V', 'E', 'j', 'u', 'n',  'k',  0x00, 0x00, 0x00, 0xC0};
     WriteBytes(head);
     fs::resize_file(path, head.size() + junkSize);
     std::vector<unsigned char> tail = Header(3, 1, 8000, 32, 4);
@@ -267,4 +267,4 @@ TEST_F(WavFile, SkipsAChunkLargerThanTwoGibibytes)
     EXPECT_EQ(rate, 8000);
 }
 
-} // namespace
+}  // namespace

@@ -50,9 +50,12 @@ TEST(Lv2Turtle, EachPortCarriesItsRowsDescription)
 
 TEST(Lv2Turtle, RefusesARowWhoseTextsTurtleCannotHold)
 {
-    const ParamDescriptor quoted = {
-        {MPT_FLOAT, 0x0F, 0.0f, 1.0f, 0.0f, PLATFORM_WIDE(""), PLATFORM_WIDE("Odd")}, 0.0f, 1.0f, nullptr,
-        "A \"quoted\" word.", true};
+    const ParamDescriptor quoted = {{MPT_FLOAT, 0x0F, 0.0f, 1.0f, 0.0f, PLATFORM_WIDE(""), PLATFORM_WIDE("Odd")},
+                                    0.0f,
+                                    1.0f,
+                                    nullptr,
+                                    "A \"quoted\" word.",
+                                    true};
     const ParamDescriptor rows[] = {quoted, {}};
     const ParamTable table(rows, 1, 2);
     std::string error;

@@ -43,10 +43,7 @@ protected:
     IPropertyPage* page = nullptr;
 };
 
-TEST_F(PageTest, CreatorHoldsTheOnlyReferenceAfterTheFactorySequence)
-{
-    EXPECT_EQ(RefCount(page), 1u);
-}
+TEST_F(PageTest, CreatorHoldsTheOnlyReferenceAfterTheFactorySequence) { EXPECT_EQ(RefCount(page), 1u); }
 
 TEST_F(PageTest, AnswersItsPageInterfacesWithOneIdentity)
 {
@@ -257,4 +254,4 @@ TEST_F(ActivePageTest, ReleasingAnActivePageClosesItsWindow)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -234,8 +234,8 @@ private:
         }
         SetEvent(created);
         if (SUCCEEDED(preparation))
-            frameResult = OleCreatePropertyFrame(nullptr, 0, 0, L"Corvane", 1, &filter, pages.cElems,
-                                                 pages.pElems, 0, 0, nullptr);
+            frameResult = OleCreatePropertyFrame(nullptr, 0, 0, L"Corvane", 1, &filter, pages.cElems, pages.pElems, 0,
+                                                 0, nullptr);
         CoTaskMemFree(pages.pElems);
         if (filter) filter->Release();
     }
@@ -467,7 +467,8 @@ TEST_F(PageOnScreen, SliderRangesFollowTheParameters)
         int id;
         int maximum;
     };
-    for (Range r : {Range{IDC_LEFT_GAIN, 20}, Range{IDC_RIGHT_GAIN, 20}, Range{IDC_LEFT_PAN, 50}, Range{IDC_RIGHT_PAN, 50}}) {
+    for (Range r :
+         {Range{IDC_LEFT_GAIN, 20}, Range{IDC_RIGHT_GAIN, 20}, Range{IDC_LEFT_PAN, 50}, Range{IDC_RIGHT_PAN, 50}}) {
         EXPECT_EQ(SendToFrame(Control(r.id), TBM_GETRANGEMIN), 0) << r.id;
         EXPECT_EQ(SendToFrame(Control(r.id), TBM_GETRANGEMAX), r.maximum) << r.id;
     }
@@ -508,8 +509,7 @@ TEST_F(PageOnScreen, MouseDragOfAGainSliderIsFramedByOneCapture)
     int x = (thumb.left + thumb.right) / 2;
     int y = (thumb.top + thumb.bottom) / 2;
     SendToFrame(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    for (int step = 1; step <= 4; ++step)
-        SendToFrame(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8 * step));
+    for (int step = 1; step <= 4; ++step) SendToFrame(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8 * step));
     SendToFrame(slider, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 32));
 
     std::vector<RecordingHostCallback::Call> calls = host.Calls();
@@ -592,7 +592,7 @@ TEST_F(PageOnScreen, ClosingTheFrameReleasesThePageAndTheFilter)
     EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

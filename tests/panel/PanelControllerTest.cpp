@@ -69,8 +69,8 @@ TEST_F(PanelControllerTest, InitialisingPlacesEveryControlSetsRangesIconAndStart
         int controlId;
         int maximum;
     };
-    for (const Range& range : {Range{IDC_LEFT_GAIN, 20}, Range{IDC_RIGHT_GAIN, 20}, Range{IDC_LEFT_PAN, 50},
-                               Range{IDC_RIGHT_PAN, 50}}) {
+    for (const Range& range :
+         {Range{IDC_LEFT_GAIN, 20}, Range{IDC_RIGHT_GAIN, 20}, Range{IDC_LEFT_PAN, 50}, Range{IDC_RIGHT_PAN, 50}}) {
         EXPECT_EQ(view.Find(range.controlId)->minimum, 0) << range.controlId;
         EXPECT_EQ(view.Find(range.controlId)->maximum, range.maximum) << range.controlId;
     }
@@ -118,9 +118,8 @@ TEST_F(PanelControllerTest, SlidersShowValuesTruncatedTowardZero)
         {GainL, 12.7f, IDC_LEFT_GAIN, 12},   // truncated, not rounded to 13
         {GainR, 0.0f, IDC_RIGHT_GAIN, 0},    // the top of the well
         {GainR, 20.0f, IDC_RIGHT_GAIN, 20},  // the bottom of the well
-        {PanL, 49.99f, IDC_LEFT_PAN, 49},
-        {PanR, 0.5f, IDC_RIGHT_PAN, 0},
-        {GainL, -0.9f, IDC_LEFT_GAIN, 0},  // toward zero, and the slider stays in range
+        {PanL, 49.99f, IDC_LEFT_PAN, 49},   {PanR, 0.5f, IDC_RIGHT_PAN, 0},
+        {GainL, -0.9f, IDC_LEFT_GAIN, 0},    // toward zero, and the slider stays in range
         {GainR, 30.0f, IDC_RIGHT_GAIN, 20},  // beyond the range: the slider stops at its end
     };
     Bind(filter.Unknown());
@@ -140,9 +139,8 @@ TEST_F(PanelControllerTest, AutomatedSwitchParametersCheckTheirSwitchesWithinOne
         bool checked;
     };
     const Case cases[] = {
-        {Enabled, IDC_BYPASS, 1.0f, true},     {Enabled, IDC_BYPASS, 0.0f, false},
-        {XGain, IDC_GAIN_LINK, 0.0f, false},   {XGain, IDC_GAIN_LINK, 0.3f, true},
-        {XPan, IDC_PAN_LINK, 0.0f, false},     {XPan, IDC_PAN_LINK, 1.0f, true},
+        {Enabled, IDC_BYPASS, 1.0f, true},   {Enabled, IDC_BYPASS, 0.0f, false}, {XGain, IDC_GAIN_LINK, 0.0f, false},
+        {XGain, IDC_GAIN_LINK, 0.3f, true},  {XPan, IDC_PAN_LINK, 0.0f, false},  {XPan, IDC_PAN_LINK, 1.0f, true},
         {Enabled, IDC_BYPASS, -0.0f, false},  // negative zero equals 0.0
     };
     Bind(filter.Unknown());
@@ -218,9 +216,9 @@ TEST_F(PanelControllerTest, AMouseDragFramesTheDraggedParameterWithOneCapture)
     MoveSlider(IDC_LEFT_PAN, 14);
     controller.OnSliderReleased(IDC_LEFT_PAN);
     MoveSlider(IDC_LEFT_PAN, 14);  // the trackbar's own end-of-tracking notification
-    EXPECT_EQ(filter.Edits(), (std::vector<PanelCall>{Begin(PanL), Values(PanL, 12.0f), Values(PanR, 38.0f),
-                                                      Values(PanL, 14.0f), Values(PanR, 36.0f), End(PanL),
-                                                      Values(PanL, 14.0f), Values(PanR, 36.0f)}));
+    EXPECT_EQ(filter.Edits(),
+              (std::vector<PanelCall>{Begin(PanL), Values(PanL, 12.0f), Values(PanR, 38.0f), Values(PanL, 14.0f),
+                                      Values(PanR, 36.0f), End(PanL), Values(PanL, 14.0f), Values(PanR, 36.0f)}));
 }
 
 TEST_F(PanelControllerTest, KeyboardMovesSendOnlyValues)
@@ -388,4 +386,4 @@ TEST_F(PanelControllerTest, WebSiteAndAboutBoxLeaveThePageUnmodified)
     EXPECT_TRUE(filter.Edits().empty());
 }
 
-} // namespace
+}  // namespace

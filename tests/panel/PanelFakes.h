@@ -181,4 +181,4 @@ public:
     std::vector<DWORD> statusChanges;
 };
 
-} // namespace corvane
+}  // namespace corvane

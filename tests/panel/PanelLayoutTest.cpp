@@ -101,4 +101,4 @@ TEST(PanelLayoutTest, ControlsMatchTheParametersTheyDrive)
         EXPECT_EQ(ParamTableRow(button.parameter).info.mpType, MPT_BOOL) << button.controlId;
 }
 
-} // namespace
+}  // namespace

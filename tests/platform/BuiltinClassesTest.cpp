@@ -32,7 +32,7 @@ public:
 struct BuiltinCase {
     const char* name;
     const CLSID* clsid;
-    const IID* iid; // an interface the class answers
+    const IID* iid;  // an interface the class answers
 };
 
 const BuiltinCase builtins[] = {
@@ -71,7 +71,7 @@ TEST(BuiltinClassesTest, AnUnansweredInterfaceFailsAndLeavesNothingBehind)
 {
     void* out = garbage;
     EXPECT_EQ(E_NOINTERFACE, CreateBuiltinObject(CLSID_MemoryAllocator, nullptr, IID_IPin, &out));
-    EXPECT_EQ(nullptr, out); // the leak sanitizer checks the object was deleted
+    EXPECT_EQ(nullptr, out);  // the leak sanitizer checks the object was deleted
 }
 
 TEST(BuiltinClassesTest, AnAggregatedObjectIsAskedForIUnknownOnlyAndCountsOnItsOuterObject)
@@ -99,5 +99,5 @@ TEST(BuiltinClassesTest, AnAggregatedObjectIsAskedForIUnknownOnlyAndCountsOnItsO
     }
 }
 
-} // namespace
+}  // namespace
 #endif

@@ -187,11 +187,11 @@ TEST_F(ComActivationTest, AnInterfaceTheServersObjectLacksIsRefusedAndLeavesNoth
 {
     RegisterServer(testServerKey, TEST_SERVER_PATH);
     void* object = &object;
-    EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory,
-                                              &object));
+    EXPECT_EQ(E_NOINTERFACE,
+              CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory, &object));
     EXPECT_EQ(nullptr, object);
     CoFreeUnusedLibraries();
     EXPECT_FALSE(LibraryLoaded(TEST_SERVER_PATH));
 }
 
-} // namespace
+}  // namespace

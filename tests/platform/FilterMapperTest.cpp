@@ -197,21 +197,21 @@ TEST_F(FilterMapperTest, RefusesRequestsItCannotKeepAndWritesNothing)
 {
     REGFILTER2 registration = PluginRegistration();
     IMoniker* moniker = reinterpret_cast<IMoniker*>(&registration);
-    EXPECT_EQ(E_NOTIMPL, mapper2->RegisterFilter(filterId, u"Brivo Plug-In", &moniker, nullptr, nullptr,
-                                                 &registration));
+    EXPECT_EQ(E_NOTIMPL,
+              mapper2->RegisterFilter(filterId, u"Brivo Plug-In", &moniker, nullptr, nullptr, &registration));
     EXPECT_EQ(nullptr, moniker);
     EXPECT_EQ(E_POINTER, mapper2->RegisterFilter(filterId, u"Brivo Plug-In", nullptr, nullptr, nullptr, nullptr));
     registration.dwVersion = 3;
-    EXPECT_EQ(E_INVALIDARG, mapper2->RegisterFilter(filterId, u"Brivo Plug-In", nullptr, nullptr, nullptr,
-                                                    &registration));
+    EXPECT_EQ(E_INVALIDARG,
+              mapper2->RegisterFilter(filterId, u"Brivo Plug-In", nullptr, nullptr, nullptr, &registration));
     REGFILTERPINS badPin = pluginPins[0];
     WCHAR badName[] = u"In\\put";
     badPin.strName = badName;
     registration = PluginRegistration();
     registration.cPins = 1;
     registration.rgPins = &badPin;
-    EXPECT_EQ(E_INVALIDARG, mapper2->RegisterFilter(filterId, u"Brivo Plug-In", nullptr, nullptr, nullptr,
-                                                    &registration));
+    EXPECT_EQ(E_INVALIDARG,
+              mapper2->RegisterFilter(filterId, u"Brivo Plug-In", nullptr, nullptr, nullptr, &registration));
 
     FilterRecord record;
     EXPECT_FALSE(FilterRecords::Read(filterId, record));
@@ -242,7 +242,7 @@ TEST_F(FilterMapperTest, VersionTwoPinsTakeTheirDirectionAndFlagsFromTheFlagWord
 
 TEST_F(FilterMapperTest, EnumMatchingFiltersListsTheFiltersWhosePinsOfferWhatIsAsked)
 {
-    ASSERT_EQ(S_OK, RegisterPlugin()); // audio in, audio out, merit 0x200000
+    ASSERT_EQ(S_OK, RegisterPlugin());  // audio in, audio out, merit 0x200000
     const REGPINTYPES video = {&videoType, &GUID_NULL};
     const REGFILTERPINS2 rendererPin = {REG_PINFLAG_B_RENDERER, 0, 1, &video, 0, nullptr, nullptr};
     REGFILTER2 renderer{};
@@ -266,13 +266,18 @@ TEST_F(FilterMapperTest, EnumMatchingFiltersListsTheFiltersWhosePinsOfferWhatIsA
     } cases[] = {
         {"anything", 0, FALSE, GUID_NULL, FALSE, FALSE, GUID_NULL, {plugin, video_renderer}},
         {"merit of at least normal", MERIT_NORMAL, FALSE, GUID_NULL, FALSE, FALSE, GUID_NULL, {video_renderer}},
-        {"merit of exactly do-not-use", MERIT_DO_NOT_USE, FALSE, GUID_NULL, FALSE, FALSE, GUID_NULL,
+        {"merit of exactly do-not-use",
+         MERIT_DO_NOT_USE,
+         FALSE,
+         GUID_NULL,
+         FALSE,
+         FALSE,
+         GUID_NULL,
          {plugin, video_renderer}},
         {"audio input", 0, TRUE, MEDIATYPE_Audio, FALSE, FALSE, GUID_NULL, {plugin}},
         {"video input", 0, TRUE, videoType, FALSE, FALSE, GUID_NULL, {video_renderer}},
         {"a rendered input", 0, TRUE, GUID_NULL, TRUE, FALSE, GUID_NULL, {video_renderer}},
-        {"rendering without an input asked for", 0, FALSE, GUID_NULL, TRUE, FALSE, GUID_NULL,
-         {plugin, video_renderer}},
+        {"rendering without an input asked for", 0, FALSE, GUID_NULL, TRUE, FALSE, GUID_NULL, {plugin, video_renderer}},
         {"any output", 0, FALSE, GUID_NULL, FALSE, TRUE, GUID_NULL, {plugin}},
         {"audio in and audio out", 0, TRUE, MEDIATYPE_Audio, FALSE, TRUE, MEDIATYPE_Audio, {plugin}},
         {"video output", 0, FALSE, GUID_NULL, FALSE, TRUE, videoType, {}},
@@ -290,8 +295,8 @@ TEST_F(FilterMapperTest, TheFilterListCountsSkipsResetsAndClones)
     ASSERT_EQ(S_OK, RegisterPlugin());
     ASSERT_EQ(S_OK, mapper->RegisterFilter(otherId, u"Other", MERIT_NORMAL));
     IEnumRegFilters* list = nullptr;
-    ASSERT_EQ(S_OK, mapper->EnumMatchingFilters(&list, 0, FALSE, GUID_NULL, GUID_NULL, FALSE, FALSE, GUID_NULL,
-                                                GUID_NULL));
+    ASSERT_EQ(S_OK,
+              mapper->EnumMatchingFilters(&list, 0, FALSE, GUID_NULL, GUID_NULL, FALSE, FALSE, GUID_NULL, GUID_NULL));
     REGFILTER* filters[3] = {};
     ULONG fetched = 99;
     EXPECT_EQ(S_FALSE, list->Next(3, filters, &fetched)) << "two of three";
@@ -318,12 +323,12 @@ TEST_F(FilterMapperTest, RecordsOfAnotherCategoryOrInstanceStayApart)
 {
     const CLSID category = otherId;
     REGFILTER2 registration = PluginRegistration();
-    ASSERT_EQ(S_OK, mapper2->RegisterFilter(filterId, u"In a category", nullptr, &category, u"Instance A",
-                                            &registration));
+    ASSERT_EQ(S_OK,
+              mapper2->RegisterFilter(filterId, u"In a category", nullptr, &category, u"Instance A", &registration));
     FilterRecord record;
     EXPECT_FALSE(FilterRecords::Read(filterId, record)) << "not in the legacy category";
     EXPECT_EQ(fileNotFound, mapper2->UnregisterFilter(&category, nullptr, filterId)) << "another instance name";
     EXPECT_EQ(S_OK, mapper2->UnregisterFilter(&category, u"Instance A", filterId));
 }
 
-} // namespace
+}  // namespace

@@ -42,10 +42,7 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Sets a REG_SZ value (with its NUL) below HKEY_CURRENT_USER through the store.
 LONG SetText(RegistryStore& store, const std::string& key, const std::string& name, const std::string& text)
@@ -152,7 +149,8 @@ TEST(RegistryText, RefusesMalformedTextAndLeavesTheTargetAlone)
         {"unquoted data", header + "[HKEY_CURRENT_USER\\A]\n@=sz:x\n"},
         {"a value named twice", header + "[HKEY_CURRENT_USER\\A]\n\"v\"=sz:\"1\"\n\"V\"=sz:\"2\"\n"},
         {"a value named twice in two sections of one key",
-         header + "[HKEY_CURRENT_USER\\A]\n\"v\"=sz:\"1\"\n[HKEY_CURRENT_USER\\B]\n[hkey_current_user\\a]\n\"V\"=sz:\"2\"\n"},
+         header + "[HKEY_CURRENT_USER\\A]\n\"v\"=sz:\"1\"\n[HKEY_CURRENT_USER\\B]\n[hkey_current_user\\a]\n\"V\"=sz:"
+                  "\"2\"\n"},
         {"the default value twice", header + "[HKEY_CURRENT_USER\\A]\n@=sz:\"1\"\n\"x\"=sz:\"\"\n@=dword:\"2\"\n"},
         {"an empty quoted value name", header + "[HKEY_CURRENT_USER\\A]\n\"\"=sz:\"1\"\n"},
         {"a stray line", header + "[HKEY_CURRENT_USER\\A]\nhello\n"},
@@ -169,7 +167,8 @@ TEST(RegistryText, AcceptsEmptyTextCommentsAndWindowsLineEnds)
 {
     RegistryTree tree;
     EXPECT_TRUE(RegistryTree::ParseText("", tree));
-    EXPECT_TRUE(RegistryTree::ParseText("Corvane registry 1\r\n# comment\r\n\r\n[HKEY_USERS\\A]\r\n@=sz:\"x\"\r\n", tree));
+    EXPECT_TRUE(
+        RegistryTree::ParseText("Corvane registry 1\r\n# comment\r\n\r\n[HKEY_USERS\\A]\r\n@=sz:\"x\"\r\n", tree));
     ASSERT_NE(nullptr, tree.Root(3).Find("A"));
     EXPECT_EQ("x", tree.Root(3).Find("A")->FindValue("")->data);
 }
@@ -268,7 +267,8 @@ TEST_F(RegistryStoreTest, WritersInTwoProcessesLoseNoChange)
             if (SetText(own, "Shared", "child " + std::to_string(i), "x") != ERROR_SUCCESS) ::_exit(1);
         ::_exit(0);
     }
-    for (int i = 0; i < writes; ++i) ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Shared", "parent " + std::to_string(i), "x"));
+    for (int i = 0; i < writes; ++i)
+        ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Shared", "parent " + std::to_string(i), "x"));
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -301,7 +301,8 @@ TEST_F(RegistryStoreTest, AValueKeepsTheSizeItWasStoredWith)
 {
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, "CakewalkPlugIns", &key));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>("Corvane"), 7));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>("Corvane"), 7));
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "HelpFilePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1));
     RegCloseKey(key);
     EXPECT_EQ("Corvane registry 1\n"
@@ -348,7 +349,7 @@ TEST_F(RegistryStoreTest, ClosingAHandleTwiceOrAnInventedOneIsAnInvalidHandle)
     EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_CURRENT_USER)) << "the predefined roots are never closed";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -405,7 +406,7 @@ TEST_F(RegistryStoreTest, AHoldKeepsOtherProcessesWritersOutUntilItIsReleased)
     ::close(ready[1]);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -507,44 +508,71 @@ TEST_F(PlantedStoreTest, AStoreAnotherUserCouldPlantOrChangeIsRefusedNamingThePa
 
     struct Case {
         const char* what;
-        std::function<std::string()> plant; // makes the case and returns the store path
-        std::string named;                  // the path the message names with the reason
+        std::function<std::string()> plant;  // makes the case and returns the store path
+        std::string named;                   // the path the message names with the reason
         std::string reason;
-        std::vector<std::string> untouched; // files that must not be made
+        std::vector<std::string> untouched;  // files that must not be made
     } cases[] = {
-        {"a store file another user owns", [&] { return file(top + "/theirs", 0644, true); }, top + "/theirs", owned, {}},
-        {"a store file its group can write", [&] { return file(home + "/group", 0660, false); }, home + "/group",
-         "writable by its group", {}},
-        {"a store file others can write", [&] { return file(home + "/others", 0606, false); }, home + "/others",
-         "writable by others", {}},
-        {"a folder its group can write", [&] { return folder(top + "/group-folder", 0770, false); },
-         top + "/group-folder", "writable by its group", {}},
-        {"a folder others can write, not sticky", [&] { return folder(top + "/open-folder", 0777, false); },
-         top + "/open-folder", "writable by others", {}},
-        {"a folder another user owns", [&] { return folder(top + "/their-folder", 0755, true); },
-         top + "/their-folder", owned, {}},
+        {"a store file another user owns",
+         [&] { return file(top + "/theirs", 0644, true); },
+         top + "/theirs",
+         owned,
+         {}},
+        {"a store file its group can write",
+         [&] { return file(home + "/group", 0660, false); },
+         home + "/group",
+         "writable by its group",
+         {}},
+        {"a store file others can write",
+         [&] { return file(home + "/others", 0606, false); },
+         home + "/others",
+         "writable by others",
+         {}},
+        {"a folder its group can write",
+         [&] { return folder(top + "/group-folder", 0770, false); },
+         top + "/group-folder",
+         "writable by its group",
+         {}},
+        {"a folder others can write, not sticky",
+         [&] { return folder(top + "/open-folder", 0777, false); },
+         top + "/open-folder",
+         "writable by others",
+         {}},
+        {"a folder another user owns",
+         [&] { return folder(top + "/their-folder", 0755, true); },
+         top + "/their-folder",
+         owned,
+         {}},
         {"a folder above the store's that others can write",
          [&] {
              EXPECT_EQ(0, ::mkdir((top + "/open-above").c_str(), 0777));
              EXPECT_EQ(0, ::chmod((top + "/open-above").c_str(), 0777));
              return folder(top + "/open-above/inner", 0700, false);
          },
-         top + "/open-above", "writable by others", {}},
+         top + "/open-above",
+         "writable by others",
+         {}},
         {"a link another user planted in a shared folder",
-         [&] { return link(shared + "/registry", home + "/registry"); }, shared + "/registry", owned,
+         [&] { return link(shared + "/registry", home + "/registry"); },
+         shared + "/registry",
+         owned,
          {home + "/registry", home + "/registry.lock"}},
         {"a lock file another user planted in a shared folder",
          [&] {
              file(shared + "/locked.lock", 0644, true);
              return file(shared + "/locked", 0600, false);
          },
-         shared + "/locked.lock", owned, {}},
+         shared + "/locked.lock",
+         owned,
+         {}},
         {"a lock file another user planted as a link in a shared folder",
          [&] {
              link(shared + "/linked.lock", home + "/victim");
              return file(shared + "/linked", 0600, false);
          },
-         shared + "/linked.lock", "a symbolic link", {home + "/victim"}},
+         shared + "/linked.lock",
+         "a symbolic link",
+         {home + "/victim"}},
     };
     for (const Case& c : cases) {
         const std::string store = c.plant();
@@ -579,4 +607,4 @@ TEST_F(RegistryStoreTest, AStoreOfTheUsersOwnInAFolderEveryUserMayWriteIsUsed)
     EXPECT_EQ("mine", GetText(store, "Key", "Value"));
 }
 
-} // namespace
+}  // namespace

@@ -108,12 +108,12 @@ TEST_F(RegistryTest, KeyAndValueNamesIgnoreCaseButKeepTheCaseTheyWereCreatedWith
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(base, "MIXEDCASE", 0, KEY_READ, &key));
     char text[16] = {};
     DWORD size = sizeof text;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "threadingmodel", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                                              &size));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegQueryValueExA(key, "threadingmodel", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_STREQ("Both", text);
     RegCloseKey(key);
 
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(base, "mixedcase", &key)); // the same key, not a second one
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(base, "mixedcase", &key));  // the same key, not a second one
     RegCloseKey(key);
     EXPECT_EQ(std::vector<std::string>{"MixedCase"}, Subkeys(base));
 }
@@ -127,15 +127,15 @@ TEST_F(RegistryTest, ValuesReadBackWithTheirTypeAndBytes)
         DWORD type;
         const void* data;
         DWORD size;
-        DWORD readSize; // what a query reports
+        DWORD readSize;  // what a query reports
     } cases[] = {
         // A string stored without its NUL is read with one, and the size counts it.
         {"Description", REG_SZ, "Corvane", 7, 8},
-        {"HelpFilePath", REG_SZ, "", 1, 1},          // the NUL alone
-        {"ThreadingModel", REG_SZ, "Both", 5, 5},    // with its NUL
-        {"EmptyString", REG_SZ, "", 0, 0},           // nothing at all
+        {"HelpFilePath", REG_SZ, "", 1, 1},        // the NUL alone
+        {"ThreadingModel", REG_SZ, "Both", 5, 5},  // with its NUL
+        {"EmptyString", REG_SZ, "", 0, 0},         // nothing at all
         {"Merit", REG_DWORD, &one, 4, 4},
-        {"FilterData", REG_BINARY, binary, 4, 4},    // NULs inside binary data stay as they are
+        {"FilterData", REG_BINARY, binary, 4, 4},  // NULs inside binary data stay as they are
         {"Empty", REG_BINARY, nullptr, 0, 0},
     };
     for (const Case& c : cases)
@@ -164,14 +164,15 @@ TEST_F(RegistryTest, ValuesReadBackWithTheirTypeAndBytes)
 
 TEST_F(RegistryTest, AStringStoredWithoutItsNulNeedsRoomForOneWhenRead)
 {
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(base, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>("Corvane"), 7));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(base, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>("Corvane"), 7));
     char text[8];
     DWORD size = 7;
-    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExA(base, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                                                &size));
+    EXPECT_EQ(ERROR_MORE_DATA,
+              RegQueryValueExA(base, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(8u, size);
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(base, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                                              &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryValueExA(base, "Description", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_STREQ("Corvane", text);
 }
 
@@ -195,7 +196,7 @@ TEST_F(RegistryTest, QueryingAMissingValueFailsWithFileNotFound)
 
 TEST_F(RegistryTest, SetValueWritesTheDefaultValueOfASubkeyWithItsNul)
 {
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(base, "CLSID\\{X}", REG_SZ, "Corvane", 3)); // the size is not used
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(base, "CLSID\\{X}", REG_SZ, "Corvane", 3));  // the size is not used
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(base, "CLSID\\{X}", 0, KEY_READ, &key));
     char text[16] = {};
@@ -203,7 +204,7 @@ TEST_F(RegistryTest, SetValueWritesTheDefaultValueOfASubkeyWithItsNul)
     DWORD size = sizeof text;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
-    EXPECT_EQ(8u, size); // "Corvane" and its NUL
+    EXPECT_EQ(8u, size);  // "Corvane" and its NUL
     EXPECT_STREQ("Corvane", text);
     RegCloseKey(key);
 }
@@ -225,7 +226,7 @@ TEST_F(RegistryTest, EnumeratingIntoATooSmallNameBufferReportsMoreData)
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(base, "InprocServer32", &key));
     RegCloseKey(key);
-    char name[14]; // one short of the name and its NUL
+    char name[14];  // one short of the name and its NUL
     DWORD length = sizeof name;
     EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExA(base, 0, name, &length, nullptr, nullptr, nullptr, nullptr));
 }
@@ -306,4 +307,4 @@ TEST_F(RegistryTest, EnumeratingValuesGivesEachNameWithItsData)
     EXPECT_EQ((std::vector<std::string>{"Merit", "ThreadingModel"}), names);
 }
 
-} // namespace
+}  // namespace

@@ -48,8 +48,8 @@ protected:
     // Runs corvane-regsvr with the arguments in folder (the test's own when empty), the
     // environment variable `forced` set to make the server's entry points return that result,
     // and `prepare` run in the child just before it starts corvane-regsvr.
-    Outcome Run(const std::vector<std::string>& arguments, const std::string& folder = "",
-                const char* forced = nullptr, const std::function<void()>& prepare = nullptr)
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& folder = "", const char* forced = nullptr,
+                const std::function<void()>& prepare = nullptr)
     {
         const std::string outputPath = registry.Directory() + "/stdout";
         const std::string errorsPath = registry.Directory() + "/stderr";
@@ -166,9 +166,17 @@ TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
         {"an unknown option", {"-x", TEST_SERVER_PATH}, nullptr, 1, "Usage: corvane-regsvr"},
         {"a library that does not exist", {registry.Directory() + "/missing.so"}, nullptr, 3, "failed to load"},
         {"a file that is no library", {registry.Path()}, nullptr, 3, "failed to load"},
-        {"a library without the entry point", {platformLibrary}, nullptr, 4, "entry-point DllRegisterServer was not found"},
+        {"a library without the entry point",
+         {platformLibrary},
+         nullptr,
+         4,
+         "entry-point DllRegisterServer was not found"},
         {"a registration that fails", {TEST_SERVER_PATH}, "80004005", 5, "failed: unspecified failure (0x80004005)"},
-        {"an unregistration that fails", {"/u", TEST_SERVER_PATH}, "80070005", 5, "failed: access denied; registry file "},
+        {"an unregistration that fails",
+         {"/u", TEST_SERVER_PATH},
+         "80070005",
+         5,
+         "failed: access denied; registry file "},
     };
     // The store file must exist for "a file that is no library" to name a real file.
     HKEY key = nullptr;
@@ -181,7 +189,7 @@ TEST_F(RegsvrTest, TellsEachKindOfFailureByItsExitCode)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -195,7 +203,7 @@ TEST_F(RegsvrTest, SaysInWordsThatTheRegistryFileIsDamagedAndNamesIt)
     EXPECT_NE(std::string::npos, outcome.errors.find("0x800703F1")) << outcome.errors;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -238,4 +246,4 @@ TEST_F(RegsvrTest, WithoutAHomeFolderOrARegistrySettingSaysSoAndWritesNothing)
     std::filesystem::remove(predictable + ".lock");
 }
 
-} // namespace
+}  // namespace

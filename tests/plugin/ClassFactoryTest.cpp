@@ -174,4 +174,4 @@ TEST_F(ClassFactoryTest, CreatesThePropertyPage)
     factory->Release();
 }
 
-} // namespace
+}  // namespace

@@ -85,15 +85,15 @@ protected:
     CrossFeedFilter* filter = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Identity
 
 TEST_F(CrossFeedFilterTest, AnswersItsInterfacesAndNoOthers)
 {
-    const IID supported[] = {IID_IUnknown,          IID_IBaseFilter,     IID_IMediaFilter,        IID_IPersist,
-                             IID_IAMovieSetup,      IID_IPersistStream,  IID_ISpecifyPropertyPages, IID_IDispatch,
-                             IID_IMediaParams,      IID_IMediaParamInfo, IID_ISetParamUiCallback, IID_IParamUiCallback};
+    const IID supported[] = {IID_IUnknown,     IID_IBaseFilter,     IID_IMediaFilter,          IID_IPersist,
+                             IID_IAMovieSetup, IID_IPersistStream,  IID_ISpecifyPropertyPages, IID_IDispatch,
+                             IID_IMediaParams, IID_IMediaParamInfo, IID_ISetParamUiCallback,   IID_IParamUiCallback};
     for (const IID& iid : supported) CheckInterface(unknown, iid, true);
     const IID refused[] = {IID_IPin, IID_IMemInputPin, IID_IMediaSeeking, IID_IReferenceClock, IID_ISampleFlags};
     for (const IID& iid : refused) CheckInterface(unknown, iid, false);
@@ -256,15 +256,15 @@ TEST_F(CrossFeedFilterTest, AcceptsOnlyFloatAudioInOneOrTwoChannelsWithASoundLay
     cases.push_back({"stereo float at 8,000", WaveType(2, 8000), S_OK});
     cases.push_back({"mono float at 192,000", WaveType(1, 192000), S_OK});
     cases.push_back({"50 frames per second: one frame per 20 ms step", WaveType(2, 50), S_OK});
-    cases.push_back({"16-bit PCM, refused by the processor", WaveType(2, 44100, WAVE_FORMAT_PCM, 16),
-                     VFW_E_TYPE_NOT_ACCEPTED});
+    cases.push_back(
+        {"16-bit PCM, refused by the processor", WaveType(2, 44100, WAVE_FORMAT_PCM, 16), VFW_E_TYPE_NOT_ACCEPTED});
     cases.push_back({"16-bit extensible, refused by the processor", WaveType(2, 44100, WAVE_FORMAT_EXTENSIBLE, 16),
                      VFW_E_TYPE_NOT_ACCEPTED});
     cases.push_back({"24-bit PCM", WaveType(2, 44100, WAVE_FORMAT_PCM, 24), VFW_E_TYPE_NOT_ACCEPTED});
     cases.push_back({"32-bit float in three channels", WaveType(3), VFW_E_TYPE_NOT_ACCEPTED});
     cases.push_back({"no channels", WaveType(0), VFW_E_TYPE_NOT_ACCEPTED});
-    cases.push_back({"49 frames per second: a 20 ms step shorter than a frame", WaveType(2, 49),
-                     VFW_E_TYPE_NOT_ACCEPTED});
+    cases.push_back(
+        {"49 frames per second: a 20 ms step shorter than a frame", WaveType(2, 49), VFW_E_TYPE_NOT_ACCEPTED});
     cases.push_back({"no frames per second", WaveType(2, 0), VFW_E_TYPE_NOT_ACCEPTED});
 
     MediaTypeRecord video = WaveType(2);

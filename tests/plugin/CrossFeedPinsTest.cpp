@@ -87,7 +87,7 @@ std::vector<std::pair<WORD, DWORD>> Enumerate(IEnumMediaTypes* types)
 
 using CrossFeedPinsTest = StreamingTest;
 
-} // namespace
+}  // namespace
 
 // ---- Connection
 
@@ -232,9 +232,9 @@ TEST_F(CrossFeedPinsTest, TheOutputBuffersMirrorTheInputAllocatorWhateverDownstr
         EXPECT_EQ(S_OK, chain.filter->OutputPin().SizeBuffers(&allocator, &request));
 
         const ALLOCATOR_PROPERTIES expected =
-            c.sizeFactor == 0 ? ALLOCATOR_PROPERTIES{1, 100, 1, 0}
-                              : ALLOCATOR_PROPERTIES{input.cBuffers, input.cbBuffer * c.sizeFactor, input.cbAlign,
-                                                     input.cbPrefix};
+            c.sizeFactor == 0
+                ? ALLOCATOR_PROPERTIES{1, 100, 1, 0}
+                : ALLOCATOR_PROPERTIES{input.cBuffers, input.cbBuffer * c.sizeFactor, input.cbAlign, input.cbPrefix};
         EXPECT_EQ(expected.cBuffers, allocator.properties.cBuffers);
         EXPECT_EQ(expected.cbBuffer, allocator.properties.cbBuffer);
         EXPECT_EQ(expected.cbAlign, allocator.properties.cbAlign);

@@ -43,7 +43,10 @@ struct Case {
 const Case cases[] = {
     {"defaults held", {}, 0},
     {"extremes held: gains 4 and 0, identity shares",
-     {{paramGainL, held, 0.0f, 0, 0}, {paramGainR, held, 20.0f, 0, 0}, {paramPanL, held, 0.0f, 0, 0}, {paramPanR, held, 50.0f, 0, 0}},
+     {{paramGainL, held, 0.0f, 0, 0},
+      {paramGainR, held, 20.0f, 0, 0},
+      {paramPanL, held, 0.0f, 0, 0},
+      {paramPanR, held, 50.0f, 0, 0}},
      0},
     {"PanL held at -0", {{paramPanL, held, -0.0f, 0, 0}}, 0},
     {"linear ramps on all four, away from 0",
@@ -74,7 +77,9 @@ const Case cases[] = {
     {"one weight crossing 0 beside held and ramping ones",
      {{paramGainR, MP_CURVE_LINEAR, 0.0f, 20.0f, second}, {paramPanL, MP_CURVE_LINEAR, 50.0f, -50.0f, millisecond}},
      22},
-    {"sine segment: no slopes", {{paramPanL, MP_CURVE_SINE, 0.0f, 50.0f, second}, {paramGainL, MP_CURVE_SINE, 5.0f, 15.0f, second}}, 100},
+    {"sine segment: no slopes",
+     {{paramPanL, MP_CURVE_SINE, 0.0f, 50.0f, second}, {paramGainL, MP_CURVE_SINE, 5.0f, 15.0f, second}},
+     100},
 };
 
 const LONG lengths[] = {0, 1, 2, 3, 7, 8, 9, 31, 1000, 4097};
@@ -88,9 +93,9 @@ LawState LawStateOf(ParamAutomation* automation)
     const auto current = [&](DWORD index) { return automation->Envelope(index)->CurrentValue(); };
     double slope[paramCount] = {}, slopeStep[paramCount] = {};
     for (DWORD i = paramGainR; i <= paramPanL; ++i) automation->Envelope(i)->GetSlopes(&slope[i], &slopeStep[i]);
-    return LawState{2.0f - current(paramGainL),  2.0f - current(paramGainR),   current(paramPanL),
-                    1.0f - current(paramPanR),   slope[paramGainL] * r,        slope[paramGainR] * r,
-                    slope[paramPanL] * r,        slope[paramPanR] * r,         slopeStep[paramGainL] * r * r,
+    return LawState{2.0f - current(paramGainL),    2.0f - current(paramGainR),   current(paramPanL),
+                    1.0f - current(paramPanR),     slope[paramGainL] * r,        slope[paramGainR] * r,
+                    slope[paramPanL] * r,          slope[paramPanR] * r,         slopeStep[paramGainL] * r * r,
                     slopeStep[paramGainR] * r * r, slopeStep[paramPanL] * r * r, slopeStep[paramPanR] * r * r};
 }
 
@@ -112,7 +117,8 @@ TEST(CrossFeedProcessorExactnessTest, ProcessMatchesThePlainLawBitForBitForHeldA
         ParamAutomation* automation = owner.ParamSource();
         CrossFeedProcessor processor;
         processor.SetParamSource(automation);
-        *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
+        *processor.InputFormat() =
+            WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
         ASSERT_EQ(S_OK, automation->SetParam(paramBypass, 0.0f));
         for (const Setting& setting : c.settings) Apply(automation, setting);
@@ -158,7 +164,8 @@ TEST(CrossFeedProcessorExactnessTest, TheLawAndProcessGiveTheBitsComputedOutside
         ParamAutomation* automation = owner.ParamSource();
         CrossFeedProcessor processor;
         processor.SetParamSource(automation);
-        *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
+        *processor.InputFormat() =
+            WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
         ASSERT_EQ(S_OK, automation->SetParam(paramBypass, 0.0f));
         const DWORD settings[] = {paramGainL, paramGainR, paramPanL, paramPanR};
@@ -188,4 +195,4 @@ TEST(CrossFeedProcessorExactnessTest, TheLawAndProcessGiveTheBitsComputedOutside
     }
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,8 @@ protected:
     CrossFeedProcessorTest()
     {
         processor.SetParamSource(owner.ParamSource());
-        *processor.InputFormat() = WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 44100 * stereoBlock, stereoBlock, 32, 0};
+        *processor.InputFormat() =
+            WAVEFORMATEX{WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 44100 * stereoBlock, stereoBlock, 32, 0};
         *processor.OutputFormat() = *processor.InputFormat();
     }
 
@@ -242,10 +243,10 @@ TEST_F(CrossFeedProcessorTest, AWeightNearZeroDriftsAgainstOrWithItsRampAsItsMap
     struct Case {
         const char* name;
         DWORD param;
-        float from, to;     // display values of the one-second ramp
+        float from, to;  // display values of the one-second ramp
         Frame input;
-        int channel;        // the output that carries the weight
-        double lastFrame;   // expected output at frame 881
+        int channel;       // the output that carries the weight
+        double lastFrame;  // expected output at frame 881
     };
     const Case cases[] = {
         // left out = (1 − sL)·gL² with gL = 881·gainStep.
@@ -284,7 +285,7 @@ TEST_F(CrossFeedProcessorTest, ARateOfZeroGivesNoMovementInsteadOfNonFiniteWeigh
 
     const std::vector<Frame> out = ProcessInPlace(Repeat({1.0f, 0.0f}, 16));
     for (const Frame& frame : out) {
-        EXPECT_EQ(1.0f, frame.left);   // sL stays 0: all of the left input stays left
+        EXPECT_EQ(1.0f, frame.left);  // sL stays 0: all of the left input stays left
         EXPECT_EQ(0.0f, frame.right);
     }
 }
@@ -358,4 +359,4 @@ TEST_F(CrossFeedProcessorTest, LifecycleHooksSucceedAndLeaveAProposedOutputAlone
     EXPECT_EQ(68, processor.SettingsSizeMax());  // count + 8 × (index, value) = 4 + 64
 }
 
-} // namespace
+}  // namespace

@@ -108,7 +108,7 @@ protected:
     TempRegistry registry;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LibraryActivation, AnUnregisteredClassIsNotFound)
 {
@@ -238,14 +238,15 @@ std::string RegistrationParts()
     RegistryStore& store = RegistryStore::Current();
     if (store.Hold() != ERROR_SUCCESS) return "<no lock>";
     std::string parts;
-    for (const std::string& key : {std::string(filterKey) + "\\InprocServer32", std::string(pageKey) + "\\InprocServer32",
-                                   std::string(hostKey), std::string(mapperKey)})
+    for (const std::string& key :
+         {std::string(filterKey) + "\\InprocServer32", std::string(pageKey) + "\\InprocServer32", std::string(hostKey),
+          std::string(mapperKey)})
         parts += KeyExists(key.c_str()) ? '1' : '0';
     store.Release();
     return parts;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LibraryActivation, RegistrationsAndUnregistrationsRacingInManyProcessesNeverLeaveHalfARegistration)
 {

@@ -170,6 +170,6 @@ TEST_F(SelfRegistrationTest, LenientTreeDeletionStopsAtASubkeyThatCannotBeRemove
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, DeleteKeyTree(HKEY_CLASSES_ROOT, "Missing", KeyTreeDeletion::Strict));
 }
 
-} // namespace
+}  // namespace
 
 #endif

@@ -203,4 +203,4 @@ TEST(IconFile, HoldsSixteenAndTwoHundredFiftySixColourImagesWithMasks)
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,8 +37,7 @@ std::string FileName(const std::string& path) { return path.substr(path.rfind('/
 bool KeyExists(HKEY root, const char* key)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
     RegCloseKey(opened);
     return true;
 }
@@ -46,8 +45,7 @@ bool KeyExists(HKEY root, const char* key)
 std::string DefaultValue(HKEY root, const char* key)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
-        return std::string();
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::string();
     char value[1024] = {};
     DWORD size = sizeof value - 1;
     DWORD type = 0;
@@ -62,9 +60,9 @@ protected:
     {
         distribution = registry.Directory() + "/dist";
         installFolder = registry.Directory() + "/Halvex Audio";
-        ASSERT_EQ(0, std::system(("mkdir -p '" + distribution + "' && cp '" BRIVO_LIBRARY "' '" +
-                                  distribution + "/'")
-                                     .c_str()));
+        ASSERT_EQ(
+            0,
+            std::system(("mkdir -p '" + distribution + "' && cp '" BRIVO_LIBRARY "' '" + distribution + "/'").c_str()));
         HKEY created = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, ExclusionKey, &created));
         RegCloseKey(created);
@@ -75,8 +73,8 @@ protected:
     int RunSetup(const std::string& options)
     {
         const std::string command = "cd '" + distribution + "' && '" BRIVO_SETUP_PROGRAM "' --folder '" +
-                                    installFolder + "' --regsvr '" BRIVO_REGSVR "' " + options +
-                                    " < /dev/null > '" + registry.Directory() + "/output' 2>&1";
+                                    installFolder + "' --regsvr '" BRIVO_REGSVR "' " + options + " < /dev/null > '" +
+                                    registry.Directory() + "/output' 2>&1";
         const int status = std::system(command.c_str());
         output = ReadFile(registry.Directory() + "/output");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -112,8 +110,7 @@ TEST_F(BrivoSetupTest, WithYesInstallsAndRegistersTheLibrarySoTheFilterCanBeCrea
     IBaseFilter* filter = nullptr;
     EXPECT_EQ(S_OK, CoCreateInstance(FilterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                      reinterpret_cast<void**>(&filter)));
-    if (filter != nullptr)
-        filter->Release();
+    if (filter != nullptr) filter->Release();
     CoFreeUnusedLibraries();
     CoUninitialize();
 }
@@ -142,8 +139,8 @@ TEST_F(BrivoSetupTest, AFailedStepIsReportedWithItsReasonAndEndsWithExitCodeOne)
     // The install folder's name taken by a file.
     std::system(("rm -rf '" + installFolder + "' && touch '" + installFolder + "'").c_str());
     EXPECT_EQ(1, RunSetup("--yes"));
-    EXPECT_NE(std::string::npos,
-              output.find("Setup Could Not Create The Install Folder '" + installFolder + "': A File Of That Name Is In The Way"))
+    EXPECT_NE(std::string::npos, output.find("Setup Could Not Create The Install Folder '" + installFolder +
+                                             "': A File Of That Name Is In The Way"))
         << output;
 }
 

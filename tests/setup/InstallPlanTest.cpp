@@ -59,9 +59,8 @@ TEST(InstallPlanTest, FormsTheSameTextsAndPathsAroundAChosenFolder)
         EXPECT_EQ("/libBrivo.so", plan.sourceName);
         EXPECT_EQ("/usr/lib/corvane/corvane-regsvr", plan.registrationTool);
         EXPECT_EQ("Halvex Audio - Corvane Setup", plan.caption);
-        EXPECT_EQ(
-            "Software\\Cakewalk Music Software\\ExcludedPlugIns\\{D279BAC6-EC61-4130-ABA4-23D774846F60}",
-            plan.exclusionKey);
+        EXPECT_EQ("Software\\Cakewalk Music Software\\ExcludedPlugIns\\{D279BAC6-EC61-4130-ABA4-23D774846F60}",
+                  plan.exclusionKey);
     }
 }
 

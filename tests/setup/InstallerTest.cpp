@@ -19,31 +19,26 @@ namespace {
 class FakeSetupSystem : public SetupSystem {
 public:
     std::vector<std::string> calls;
-    std::deque<int> answers;                    // the buttons the user will press, in order
+    std::deque<int> answers;  // the buttons the user will press, in order
     std::string currentFolder = "D:\\Downloads\\Corvane";
     bool currentFolderReadable = true;
-    std::map<std::string, std::string> files;   // path -> contents
+    std::map<std::string, std::string> files;  // path -> contents
     std::set<std::string> folders = {"C:", "D:\\Downloads\\Corvane"};
     std::set<std::string> readOnlyFiles;
-    std::set<std::string> readOnlyFolders;      // folders no file can be created in
+    std::set<std::string> readOnlyFolders;  // folders no file can be created in
     bool foldersCreatable = true;
     bool toolStarts = true;
     std::uint32_t toolExitCode = 0;
 
-    void DeleteUserKey(const char* subKey) override
-    {
-        calls.push_back(std::string("DeleteUserKey HKCU\\") + subKey);
-    }
+    void DeleteUserKey(const char* subKey) override { calls.push_back(std::string("DeleteUserKey HKCU\\") + subKey); }
 
-    int ShowMessage(const char* text, const char* caption, std::uint32_t style,
-                    std::uint16_t language) override
+    int ShowMessage(const char* text, const char* caption, std::uint32_t style, std::uint16_t language) override
     {
         char numbers[40];
         std::snprintf(numbers, sizeof numbers, " style=0x%02X lang=%u", static_cast<unsigned>(style),
                       static_cast<unsigned>(language));
         calls.push_back(std::string("ShowMessage [") + caption + "] " + text + numbers);
-        if (answers.empty())
-            return SetupUi::AnswerOk;
+        if (answers.empty()) return SetupUi::AnswerOk;
         const int answer = answers.front();
         answers.pop_front();
         return answer;
@@ -52,10 +47,8 @@ public:
     bool CreateFolder(const char* path, std::string& why) override
     {
         calls.push_back(std::string("CreateFolder ") + path);
-        if (foldersCreatable)
-            folders.insert(path);
-        if (folders.count(path))
-            return true;
+        if (foldersCreatable) folders.insert(path);
+        if (folders.count(path)) return true;
         why = "Access is denied";
         return false;
     }
@@ -63,11 +56,9 @@ public:
     std::uint32_t CurrentFolder(char* buffer, std::uint32_t size) override
     {
         calls.push_back("CurrentFolder");
-        if (!currentFolderReadable)
-            return 0;
+        if (!currentFolderReadable) return 0;
         const auto length = static_cast<std::uint32_t>(currentFolder.size());
-        if (length + 1 > size)
-            return length + 1;
+        if (length + 1 > size) return length + 1;
         std::memcpy(buffer, currentFolder.c_str(), length + 1);
         return length;
     }
@@ -75,8 +66,7 @@ public:
     bool CanRead(const char* path, std::string& why) override
     {
         calls.push_back(std::string("CanRead ") + path);
-        if (files.count(path))
-            return true;
+        if (files.count(path)) return true;
         why = "The system cannot find the file specified";
         return false;
     }
@@ -97,8 +87,7 @@ public:
             why = "The system cannot find the path specified";
             return CopyOutcome::Failed;
         }
-        if (failIfExists && files.count(to))
-            return CopyOutcome::DestinationExists;
+        if (failIfExists && files.count(to)) return CopyOutcome::DestinationExists;
         if (readOnlyFolders.count(to.substr(0, to.rfind('\\'))) && !files.count(to)) {
             why = "Access is denied";
             return CopyOutcome::Failed;
@@ -114,8 +103,7 @@ public:
     bool RunProgram(const char* file, const char* arguments, int showCommand, std::uint32_t& exitCode,
                     std::string& why) override
     {
-        calls.push_back(std::string("RunProgram ") + file + " " + arguments + " show=" +
-                        std::to_string(showCommand));
+        calls.push_back(std::string("RunProgram ") + file + " " + arguments + " show=" + std::to_string(showCommand));
         if (!toolStarts) {
             why = "The system cannot find the file specified";
             return false;
@@ -128,26 +116,21 @@ public:
 };
 
 // The calls of a run on Windows, spelled out with the exact texts.
-const std::string DeleteExclusion =
-    "DeleteUserKey HKCU\\Software\\Cakewalk Music Software\\ExcludedPlugIns\\"
-    "{D279BAC6-EC61-4130-ABA4-23D774846F60}";
-const std::string AskLocation =
-    "ShowMessage [Halvex Audio - Corvane Setup] This Will Install At 'C:\\Halvex Audio\\' "
-    "(See ReadMe.txt for Alternate Install Method) style=0x21 lang=9";
+const std::string DeleteExclusion = "DeleteUserKey HKCU\\Software\\Cakewalk Music Software\\ExcludedPlugIns\\"
+                                    "{D279BAC6-EC61-4130-ABA4-23D774846F60}";
+const std::string AskLocation = "ShowMessage [Halvex Audio - Corvane Setup] This Will Install At 'C:\\Halvex Audio\\' "
+                                "(See ReadMe.txt for Alternate Install Method) style=0x21 lang=9";
 const std::string CreateInstallFolder = "CreateFolder C:\\Halvex Audio";
 const std::string ReadCurrentFolder = "CurrentFolder";
 const std::string CheckSource = "CanRead D:\\Downloads\\Corvane\\Brivo.dll";
-const std::string FirstCopy =
-    "Copy D:\\Downloads\\Corvane\\Brivo.dll -> C:\\Halvex Audio\\Brivo.dll fail-if-exists";
+const std::string FirstCopy = "Copy D:\\Downloads\\Corvane\\Brivo.dll -> C:\\Halvex Audio\\Brivo.dll fail-if-exists";
 const std::string AskOverwrite =
     "ShowMessage [Halvex Audio - Corvane Setup] C:\\Halvex Audio\\Brivo.dll Allready Exists, "
     "OverWrite? style=0x21 lang=9";
-const std::string SecondCopy =
-    "Copy D:\\Downloads\\Corvane\\Brivo.dll -> C:\\Halvex Audio\\Brivo.dll overwrite";
+const std::string SecondCopy = "Copy D:\\Downloads\\Corvane\\Brivo.dll -> C:\\Halvex Audio\\Brivo.dll overwrite";
 const std::string StartRegistration =
     "RunProgram C:\\Windows\\system32\\regsvr32.exe \"c:\\Halvex Audio\\Brivo.dll\" show=5";
-const std::string TellComplete =
-    "ShowMessage [Setup Complete] You May Delete The Setup Directory style=0x40 lang=9";
+const std::string TellComplete = "ShowMessage [Setup Complete] You May Delete The Setup Directory style=0x40 lang=9";
 const std::string ExitZero = "Exit 0";
 const std::string ExitOne = "Exit 1";
 
@@ -173,9 +156,9 @@ TEST(InstallerTest, OnAFreshMachineCopiesTheLibraryRegistersItAndReportsCompleti
 
     RunInstaller(system);
 
-    const std::vector<std::string> expected = {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource,
-                                               CreateInstallFolder, FirstCopy, SecondCopy,
-                                               StartRegistration, TellComplete, ExitZero};
+    const std::vector<std::string> expected = {DeleteExclusion,     AskLocation, ReadCurrentFolder, CheckSource,
+                                               CreateInstallFolder, FirstCopy,   SecondCopy,        StartRegistration,
+                                               TellComplete,        ExitZero};
     EXPECT_EQ(expected, system.calls);
     EXPECT_EQ("new library", system.files[InstalledFile]);
 }
@@ -189,10 +172,14 @@ TEST(InstallerTest, OverwritesAnInstalledLibraryOnlyWhenTheUserSaysOk)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"ok", SetupUi::AnswerOk, "new library",
+        {"ok",
+         SetupUi::AnswerOk,
+         "new library",
          {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite,
           SecondCopy, StartRegistration, TellComplete, ExitZero}},
-        {"cancel", SetupUi::AnswerCancel, "old library",
+        {"cancel",
+         SetupUi::AnswerCancel,
+         "old library",
          {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite,
           ExitZero}},
     };
@@ -252,8 +239,8 @@ TEST(InstallerTest, HandlesEveryFailureTheWayTheUserIsToldAboutIt)
              s.files[InstalledFile] = "old library";
              s.readOnlyFiles.insert(InstalledFile);
          },
-         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite, SecondCopy,
-          Told(copyFailed + "Access is denied"), ExitOne}},
+         {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, AskOverwrite,
+          SecondCopy, Told(copyFailed + "Access is denied"), ExitOne}},
         {"the registration tool cannot be started",
          [](FakeSetupSystem& s) { s.toolStarts = false; },
          {DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, SecondCopy,
@@ -294,9 +281,15 @@ TEST(InstallerTest, ReportsAFailureWhenTheRegistrationToolCannotBeFound)
 
     RunInstaller(system, "");
 
-    const std::vector<std::string> expected = {
-        DeleteExclusion, AskLocation, ReadCurrentFolder, CheckSource, CreateInstallFolder, FirstCopy, SecondCopy,
-        Told("Setup Could Not Find The Registration Tool 'regsvr32.exe'"), ExitOne};
+    const std::vector<std::string> expected = {DeleteExclusion,
+                                               AskLocation,
+                                               ReadCurrentFolder,
+                                               CheckSource,
+                                               CreateInstallFolder,
+                                               FirstCopy,
+                                               SecondCopy,
+                                               Told("Setup Could Not Find The Registration Tool 'regsvr32.exe'"),
+                                               ExitOne};
     EXPECT_EQ(expected, system.calls);
 }
 
@@ -317,12 +310,11 @@ TEST(InstallerTest, RefusesUpFrontAnInstallPathTooLongToBeRegistered)
 
         const std::vector<std::string> refused = {
             DeleteExclusion,
-            Told("The Install Path Is Too Long To Be Registered (259 Characters At Most) '" + plan.destinationFile + "'"),
+            Told("The Install Path Is Too Long To Be Registered (259 Characters At Most) '" + plan.destinationFile +
+                 "'"),
             ExitOne};
-        if (length < 260)
-            EXPECT_EQ(ExitZero, system.calls.back()) << "asked, and cancelled";
-        else
-            EXPECT_EQ(refused, system.calls);
+        if (length < 260) EXPECT_EQ(ExitZero, system.calls.back()) << "asked, and cancelled";
+        else EXPECT_EQ(refused, system.calls);
     }
 }
 
@@ -342,10 +334,10 @@ TEST(InstallerTest, RefusesACurrentDirectoryWhoseSourcePathWouldNotFitItsBuffer)
         std::string refusal;
     };
     const Case cases[] = {
-        {1001 - 1 - 10, true, ""},    // 990 + "\Brivo.dll" (10) + terminator = 1001 bytes
+        {1001 - 1 - 10, true, ""},  // 990 + "\Brivo.dll" (10) + terminator = 1001 bytes
         {1001 - 1 - 10 + 1, false, tooLong},
-        {999, false, tooLong},        // fits the 1000-character buffer, not the source path
-        {1000, false, tooLong},       // does not fit the buffer with its terminator
+        {999, false, tooLong},   // fits the 1000-character buffer, not the source path
+        {1000, false, tooLong},  // does not fit the buffer with its terminator
         {5000, false, tooLong},
         {0, false, unreadable},
     };

@@ -44,8 +44,7 @@ std::vector<std::string> FolderEntries(const std::string& path)
     std::vector<std::string> names;
     if (DIR* folder = opendir(path.c_str())) {
         while (dirent* entry = readdir(folder))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
         closedir(folder);
     }
     return names;
@@ -90,8 +89,7 @@ TEST_F(PosixSetupSystemTest, AnswersQuestionsFromTheTerminalOrAtOnceWhenThereIsN
         {"typed c", false, true, "c\n", SetupUi::AnswerCancel, "Caption\nQuestion?\n[OK/Cancel] "},
         {"asks again after an unclear answer", false, true, "maybe\ny\n", SetupUi::AnswerOk,
          "Caption\nQuestion?\n[OK/Cancel] Please answer OK or Cancel.\n[OK/Cancel] "},
-        {"end of input is Cancel", false, true, "", SetupUi::AnswerCancel,
-         "Caption\nQuestion?\n[OK/Cancel] \n"},
+        {"end of input is Cancel", false, true, "", SetupUi::AnswerCancel, "Caption\nQuestion?\n[OK/Cancel] \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,16 +97,15 @@ TEST_F(PosixSetupSystemTest, AnswersQuestionsFromTheTerminalOrAtOnceWhenThereIsN
         std::ostringstream shown;
         PosixSetupSystem terminal(c.assumeYes, c.interactive, typed, shown, errors);
 
-        EXPECT_EQ(c.answer, terminal.ShowMessage("Question?", "Caption", SetupUi::OkCancelQuestion,
-                                                 SetupUi::English));
+        EXPECT_EQ(c.answer, terminal.ShowMessage("Question?", "Caption", SetupUi::OkCancelQuestion, SetupUi::English));
         EXPECT_EQ(c.shown, shown.str());
     }
 }
 
 TEST_F(PosixSetupSystemTest, ShowsMessagesWithOnlyAnOkButtonWithoutWaiting)
 {
-    EXPECT_EQ(SetupUi::AnswerOk, system.ShowMessage("Done", "Setup Complete", SetupUi::OkInformation,
-                                                    SetupUi::English));
+    EXPECT_EQ(SetupUi::AnswerOk,
+              system.ShowMessage("Done", "Setup Complete", SetupUi::OkInformation, SetupUi::English));
     EXPECT_EQ(SetupUi::AnswerOk, system.ShowMessage("Too long", "Setup", SetupUi::OkError, SetupUi::English));
 
     EXPECT_EQ("Setup Complete: Done\n", output.str());
@@ -230,8 +227,8 @@ TEST_F(PosixSetupSystemTest, RunsTheProgramOnTheUnquotedPathWaitsForItAndGivesIt
     std::uint32_t exitCode = 0;
     std::string why;
 
-    ASSERT_TRUE(system.RunProgram(program.c_str(), "\"/opt/Halvex Audio/libBrivo.so\"", SetupUi::ShowNormally,
-                                  exitCode, why));
+    ASSERT_TRUE(
+        system.RunProgram(program.c_str(), "\"/opt/Halvex Audio/libBrivo.so\"", SetupUi::ShowNormally, exitCode, why));
 
     EXPECT_EQ("/opt/Halvex Audio/libBrivo.so|", ReadFile(folder + "/arguments"));
     EXPECT_EQ(5u, exitCode);

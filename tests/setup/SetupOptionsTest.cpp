@@ -26,8 +26,7 @@ SetupOptions ParseArguments(std::vector<std::string> arguments, const Environmen
 {
     arguments.insert(arguments.begin(), "BrivoSetup");
     std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
     return SetupOptions::Parse(static_cast<int>(arguments.size()), argv.data(), environment, "/opt/corvane/bin");
 }
@@ -41,15 +40,20 @@ TEST(SetupOptionsTest, TakesTheInstallFolderFromTheOptionThenTheEnvironmentThenT
         const char* folder;
     };
     const Case cases[] = {
-        {"option", {"--folder", "/srv/plugins"}, {{"CORVANE_INSTALL_DIR", "/env"}, {"HOME", "/home/ann"}},
+        {"option",
+         {"--folder", "/srv/plugins"},
+         {{"CORVANE_INSTALL_DIR", "/env"}, {"HOME", "/home/ann"}},
          "/srv/plugins"},
         {"short option", {"-d", "/srv/plugins"}, {{"HOME", "/home/ann"}}, "/srv/plugins"},
         {"environment", {}, {{"CORVANE_INSTALL_DIR", "/env"}, {"HOME", "/home/ann"}}, "/env"},
-        {"empty environment value", {}, {{"CORVANE_INSTALL_DIR", ""}, {"HOME", "/home/ann"}},
+        {"empty environment value",
+         {},
+         {{"CORVANE_INSTALL_DIR", ""}, {"HOME", "/home/ann"}},
          "/home/ann/.local/share/Halvex Audio"},
-        {"data home", {}, {{"XDG_DATA_HOME", "/home/ann/data"}, {"HOME", "/home/ann"}},
-         "/home/ann/data/Halvex Audio"},
-        {"relative data home is ignored", {}, {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/ann"}},
+        {"data home", {}, {{"XDG_DATA_HOME", "/home/ann/data"}, {"HOME", "/home/ann"}}, "/home/ann/data/Halvex Audio"},
+        {"relative data home is ignored",
+         {},
+         {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/ann"}},
          "/home/ann/.local/share/Halvex Audio"},
         {"home", {}, {{"HOME", "/home/ann"}}, "/home/ann/.local/share/Halvex Audio"},
     };
@@ -78,7 +82,8 @@ TEST(SetupOptionsTest, FindsTheRegistrationToolByOptionEnvironmentOrBesideThePro
 
     EXPECT_EQ("/opt/corvane/bin/corvane-regsvr", ParseArguments({}, home).registrationTool);
     EXPECT_EQ("/env/regsvr", ParseArguments({}, withTool).registrationTool);
-    EXPECT_EQ("/usr/bin/corvane-regsvr", ParseArguments({"--regsvr", "/usr/bin/corvane-regsvr"}, withTool).registrationTool);
+    EXPECT_EQ("/usr/bin/corvane-regsvr",
+              ParseArguments({"--regsvr", "/usr/bin/corvane-regsvr"}, withTool).registrationTool);
 }
 
 TEST(SetupOptionsTest, AnswersQuestionsOnlyWhenAskedToAndRejectsWhatItDoesNotKnow)

@@ -119,9 +119,7 @@ TEST_F(Win32SetupSystemTest, TellsWhetherTheLibraryToInstallCanBeRead)
         std::string path;
         bool readable;
     } cases[] = {
-        {folder + "\\Brivo.dll", true},
-        {folder + "\\missing.dll", false},
-        {folder, false},  // a folder
+        {folder + "\\Brivo.dll", true}, {folder + "\\missing.dll", false}, {folder, false},  // a folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

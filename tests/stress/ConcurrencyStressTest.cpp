@@ -151,4 +151,4 @@ TEST_F(ConcurrencyStressTest, FourHostThreadsAtOnceNeitherDeadlockNorRenderNonFi
     params->Release();
 }
 
-} // namespace
+}  // namespace

@@ -110,24 +110,67 @@ TEST_F(HeldDeliveryTest, StateChangesQueriesAndSettingsReturnWhileDownstreamHold
     };
     const Case cases[] = {
         {"Pause from running", [&] { return filter->Pause(); }, S_OK},
-        {"GetState", [&] { FILTER_STATE state = State_Stopped; return filter->GetState(0, &state); }, S_OK},
-        {"FindPin", [&] { IPin* pin = nullptr; return Released(pin, filter->FindPin(PLATFORM_WIDE("Input"), &pin)); },
+        {"GetState",
+         [&] {
+             FILTER_STATE state = State_Stopped;
+             return filter->GetState(0, &state);
+         },
          S_OK},
-        {"EnumPins", [&] { IEnumPins* pins = nullptr; return Released(pins, filter->EnumPins(&pins)); }, S_OK},
-        {"QueryFilterInfo", [&] { FILTER_INFO info = {}; return Released(info.pGraph, filter->QueryFilterInfo(&info)); },
+        {"FindPin",
+         [&] {
+             IPin* pin = nullptr;
+             return Released(pin, filter->FindPin(PLATFORM_WIDE("Input"), &pin));
+         },
          S_OK},
-        {"GetSyncSource", [&] { IReferenceClock* clock = nullptr; return Released(clock, filter->GetSyncSource(&clock)); },
+        {"EnumPins",
+         [&] {
+             IEnumPins* pins = nullptr;
+             return Released(pins, filter->EnumPins(&pins));
+         },
          S_OK},
-        {"input ConnectionMediaType", [&] { AM_MEDIA_TYPE type = {}; HRESULT hr = input->ConnectionMediaType(&type);
-                                            MediaTypeRecord::ClearContents(type); return hr; }, S_OK},
-        {"output ConnectionMediaType", [&] { AM_MEDIA_TYPE type = {}; HRESULT hr = output->ConnectionMediaType(&type);
-                                             MediaTypeRecord::ClearContents(type); return hr; }, S_OK},
+        {"QueryFilterInfo",
+         [&] {
+             FILTER_INFO info = {};
+             return Released(info.pGraph, filter->QueryFilterInfo(&info));
+         },
+         S_OK},
+        {"GetSyncSource",
+         [&] {
+             IReferenceClock* clock = nullptr;
+             return Released(clock, filter->GetSyncSource(&clock));
+         },
+         S_OK},
+        {"input ConnectionMediaType",
+         [&] {
+             AM_MEDIA_TYPE type = {};
+             HRESULT hr = input->ConnectionMediaType(&type);
+             MediaTypeRecord::ClearContents(type);
+             return hr;
+         },
+         S_OK},
+        {"output ConnectionMediaType",
+         [&] {
+             AM_MEDIA_TYPE type = {};
+             HRESULT hr = output->ConnectionMediaType(&type);
+             MediaTypeRecord::ClearContents(type);
+             return hr;
+         },
+         S_OK},
         {"output EnumMediaTypes",
-         [&] { IEnumMediaTypes* types = nullptr; return Released(types, output->EnumMediaTypes(&types)); }, S_OK},
+         [&] {
+             IEnumMediaTypes* types = nullptr;
+             return Released(types, output->EnumMediaTypes(&types));
+         },
+         S_OK},
         {"input QueryAccept", [&] { return input->QueryAccept(&stereo); }, S_OK},
         {"output QueryAccept", [&] { return output->QueryAccept(&stereo); }, S_OK},
         {"IPersistStream Save", [&] { return persist->Save(&saved, TRUE); }, S_OK},
-        {"IPersistStream Load", [&] { saved.Rewind(); return persist->Load(&saved); }, S_OK},
+        {"IPersistStream Load",
+         [&] {
+             saved.Rewind();
+             return persist->Load(&saved);
+         },
+         S_OK},
         {"Run from paused", [&] { return filter->Run(0); }, S_OK},
         {"Pause again", [&] { return filter->Pause(); }, S_OK},
     };
@@ -190,4 +233,4 @@ TEST_F(HeldDeliveryTest, APauseWhileTheSampleIsHeldRestartsThePositionForGood)
     EXPECT_EQ(0, chain.filter->SamplePosition());
 }
 
-} // namespace
+}  // namespace

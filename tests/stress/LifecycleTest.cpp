@@ -55,10 +55,11 @@ TEST_F(LifecycleTest, TenThousandObjectsOfEachClassLeaveTheLibraryFreeToUnload)
         std::vector<const IID*> iids;
     };
     const Case cases[] = {
-        {"filter", &CLSID_CrossFeedFilter,
+        {"filter",
+         &CLSID_CrossFeedFilter,
          {&IID_IUnknown, &IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup, &IID_IPersistStream,
-          &IID_ISpecifyPropertyPages, &IID_IDispatch, &IID_IMediaParams, &IID_IMediaParamInfo,
-          &IID_ISetParamUiCallback, &IID_IParamUiCallback}},
+          &IID_ISpecifyPropertyPages, &IID_IDispatch, &IID_IMediaParams, &IID_IMediaParamInfo, &IID_ISetParamUiCallback,
+          &IID_IParamUiCallback}},
         {"property page", &CLSID_BrivoPropPage, {&IID_IUnknown, &IID_IPropertyPage, &IID_IPropertyPage2}},
     };
     for (const Case& c : cases) {
@@ -110,12 +111,9 @@ TEST_F(LifecycleTest, FilterInAGraphLetGoInEveryStateLeavesTheLibraryFreeToUnloa
         bool outputConnected;
     };
     const Case cases[] = {
-        {"stopped, input only", State::stopped, false},
-        {"stopped, both pins", State::stopped, true},
-        {"paused, input only", State::paused, false},
-        {"paused, both pins", State::paused, true},
-        {"running, input only", State::running, false},
-        {"running, both pins", State::running, true},
+        {"stopped, input only", State::stopped, false}, {"stopped, both pins", State::stopped, true},
+        {"paused, input only", State::paused, false},   {"paused, both pins", State::paused, true},
+        {"running, input only", State::running, false}, {"running, both pins", State::running, true},
     };
     const std::vector<float> audio(2 * 256, 0.5f);
     for (const Case& c : cases) {
@@ -143,4 +141,4 @@ TEST_F(LifecycleTest, FilterInAGraphLetGoInEveryStateLeavesTheLibraryFreeToUnloa
     }
 }
 
-} // namespace
+}  // namespace

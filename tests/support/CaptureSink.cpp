@@ -52,9 +52,8 @@ HRESULT STDMETHODCALLTYPE CaptureSink::Pin::Receive(IMediaSample* sample)
     if (!sink.holdUntilFlushed && !paused) return sink.receiveResult;
     sink.holding = true;
     sink.changed.notify_all();
-    sink.changed.wait(guard, [this, paused] {
-        return sink.flushed || sink.abandoned || (paused && sink.State() != State_Paused);
-    });
+    sink.changed.wait(
+        guard, [this, paused] { return sink.flushed || sink.abandoned || (paused && sink.State() != State_Paused); });
     sink.holding = false;
     if (sink.flushed) return S_FALSE;
     if (paused && sink.State() == State_Stopped) return VFW_E_WRONG_STATE;
@@ -106,9 +105,7 @@ CaptureSink* CaptureSink::New()
     return sink;
 }
 
-CaptureSink::CaptureSink() : FilterBase(nullptr, nullptr, lock.Get(), CLSID_CaptureSink), input(*this, lock.Get())
-{
-}
+CaptureSink::CaptureSink() : FilterBase(nullptr, nullptr, lock.Get(), CLSID_CaptureSink), input(*this, lock.Get()) {}
 
 CaptureSink::~CaptureSink() = default;
 
@@ -159,4 +156,4 @@ int CaptureSink::EndOfStreams() const
     return static_cast<int>(std::count(events.begin(), events.end(), std::string("EndOfStream")));
 }
 
-} // namespace corvane
+}  // namespace corvane

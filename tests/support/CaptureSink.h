@@ -104,4 +104,4 @@ private:
     bool abandoned = false;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -32,4 +32,4 @@ void LiveObjectTest::SetUp() { liveAtStart = LiveObjectCount(); }
 
 void LiveObjectTest::TearDown() { EXPECT_EQ(liveAtStart, LiveObjectCount()) << "module objects outlived the test"; }
 
-} // namespace corvane
+}  // namespace corvane

@@ -36,4 +36,4 @@ private:
     LONG liveAtStart = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

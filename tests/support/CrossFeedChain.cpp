@@ -15,7 +15,7 @@ CrossFeedFilter* NewFilter()
     return filter;
 }
 
-} // namespace
+}  // namespace
 
 CrossFeedChain::CrossFeedChain() : CrossFeedChain(NewFilter()) {}
 
@@ -100,4 +100,4 @@ HRESULT CrossFeedChain::Push(const std::vector<float>& samples, const REFERENCE_
 
 HRESULT CrossFeedChain::EndOfStream() { return source->output.PassEndOfStream(); }
 
-} // namespace corvane
+}  // namespace corvane

@@ -48,4 +48,4 @@ public:
     CaptureSink* sink;
 };
 
-} // namespace corvane
+}  // namespace corvane

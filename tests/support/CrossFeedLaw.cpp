@@ -43,13 +43,13 @@ std::vector<float> TestAudio(std::size_t count, std::uint32_t seed)
         const std::uint32_t sign = bits() & 0x80000000u;
         const std::uint32_t mantissa = bits() & 0x007FFFFFu;
         std::uint32_t exponent = 0;
-        if (kind < 11) exponent = 100 + bits() % 27;       // 2^-27 to below 1
-        else if (kind < 14) exponent = 67 + bits() % 121;  // 2^-60 to 2^60
-        else if (kind == 14) exponent = 0;                 // a subnormal
+        if (kind < 11) exponent = 100 + bits() % 27;                                           // 2^-27 to below 1
+        else if (kind < 14) exponent = 67 + bits() % 121;                                      // 2^-60 to 2^60
+        else if (kind == 14) exponent = 0;                                                     // a subnormal
         const std::uint32_t pattern = kind == 15 ? sign : (sign | exponent << 23 | mantissa);  // kind 15: ±0
         std::memcpy(&sample, &pattern, sizeof sample);
     }
     return audio;
 }
 
-} // namespace corvane
+}  // namespace corvane

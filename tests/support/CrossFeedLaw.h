@@ -11,8 +11,8 @@ namespace corvane {
 
 // The four running weights at the start of a piece and how each moves per frame.
 struct LawState {
-    float gL, gR, sL, sR;               // gL = 2 − GainL, gR = 2 − GainR, sL = PanL, sR = 1 − PanR
-    double incGL, incGR, incSL, incSR;  // per-frame increments
+    float gL, gR, sL, sR;                   // gL = 2 − GainL, gR = 2 − GainR, sL = PanL, sR = 1 − PanR
+    double incGL, incGR, incSL, incSR;      // per-frame increments
     double stepGL, stepGR, stepSL, stepSR;  // change of each increment per frame
 };
 
@@ -27,4 +27,4 @@ void ApplyCrossFeedLaw(const float* src, float* dst, LONG frames, LawState state
 // both signs, subnormals and magnitudes from 2^-60 to 2^60 mixed in; no NaN.
 std::vector<float> TestAudio(std::size_t count, std::uint32_t seed);
 
-} // namespace corvane
+}  // namespace corvane

@@ -58,4 +58,4 @@ HRESULT STDMETHODCALLTYPE FakeAllocator::GetBuffer(IMediaSample** ppBuffer, REFE
 
 HRESULT STDMETHODCALLTYPE FakeAllocator::ReleaseBuffer(IMediaSample*) { return S_OK; }
 
-} // namespace corvane
+}  // namespace corvane

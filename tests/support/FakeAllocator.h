@@ -44,4 +44,4 @@ private:
     LONG references = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

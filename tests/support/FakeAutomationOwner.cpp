@@ -4,10 +4,7 @@
 
 namespace corvane {
 
-FakeAutomationOwner::FakeAutomationOwner(const ParamTable& table)
-{
-    CreateParamAutomation(&automation, this, table);
-}
+FakeAutomationOwner::FakeAutomationOwner(const ParamTable& table) { CreateParamAutomation(&automation, this, table); }
 
 FakeAutomationOwner::~FakeAutomationOwner()
 {
@@ -24,16 +21,11 @@ HRESULT STDMETHODCALLTYPE FakeAutomationOwner::QueryInterface(REFIID riid, void*
         AddRef();
         return S_OK;
     }
-    if (SameGuid(riid, IID_IMediaParams))
-        *ppv = static_cast<IMediaParams*>(automation);
-    else if (SameGuid(riid, IID_IMediaParamInfo))
-        *ppv = static_cast<IMediaParamInfo*>(automation);
-    else if (SameGuid(riid, IID_ISetParamUiCallback))
-        *ppv = static_cast<ISetParamUiCallback*>(automation);
-    else if (SameGuid(riid, IID_IParamUiCallback))
-        *ppv = static_cast<IParamUiCallback*>(automation);
-    else
-        return E_NOINTERFACE;
+    if (SameGuid(riid, IID_IMediaParams)) *ppv = static_cast<IMediaParams*>(automation);
+    else if (SameGuid(riid, IID_IMediaParamInfo)) *ppv = static_cast<IMediaParamInfo*>(automation);
+    else if (SameGuid(riid, IID_ISetParamUiCallback)) *ppv = static_cast<ISetParamUiCallback*>(automation);
+    else if (SameGuid(riid, IID_IParamUiCallback)) *ppv = static_cast<IParamUiCallback*>(automation);
+    else return E_NOINTERFACE;
     automation->AddRef();
     return S_OK;
 }
@@ -42,4 +34,4 @@ ULONG STDMETHODCALLTYPE FakeAutomationOwner::AddRef() { return static_cast<ULONG
 
 ULONG STDMETHODCALLTYPE FakeAutomationOwner::Release() { return static_cast<ULONG>(--references); }
 
-} // namespace corvane
+}  // namespace corvane

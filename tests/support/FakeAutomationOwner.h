@@ -33,4 +33,4 @@ private:
     int queries = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -9,12 +9,9 @@ HRESULT STDMETHODCALLTYPE FakeFilterGraph::QueryInterface(REFIID riid, void** pp
 {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IFilterGraph))
-        *ppv = static_cast<IFilterGraph*>(this);
-    else if (answersEventSink && IsEqualGUID(riid, IID_IMediaEventSink))
-        *ppv = static_cast<IMediaEventSink*>(this);
-    else
-        return E_NOINTERFACE;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IFilterGraph)) *ppv = static_cast<IFilterGraph*>(this);
+    else if (answersEventSink && IsEqualGUID(riid, IID_IMediaEventSink)) *ppv = static_cast<IMediaEventSink*>(this);
+    else return E_NOINTERFACE;
     AddRef();
     return S_OK;
 }
@@ -49,4 +46,4 @@ HRESULT STDMETHODCALLTYPE FakeFilterGraph::Notify(LONG EventCode, LONG_PTR, LONG
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

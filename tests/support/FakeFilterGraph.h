@@ -41,4 +41,4 @@ private:
     LONG volatile references = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

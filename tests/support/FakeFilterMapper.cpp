@@ -22,7 +22,7 @@ std::string Id(const CLSID& id)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT FakeFilterMapper::Answer(const std::string& method) const
 {
@@ -86,4 +86,4 @@ HRESULT STDMETHODCALLTYPE FakeFilterMapper::EnumMatchingFilters(IEnumRegFilters*
     return E_NOTIMPL;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -47,4 +47,4 @@ private:
     LONG references = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

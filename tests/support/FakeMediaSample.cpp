@@ -13,12 +13,9 @@ HRESULT STDMETHODCALLTYPE FakeMediaSample::QueryInterface(REFIID riid, void** pp
 {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_IMediaSample))
-        *ppv = static_cast<IMediaSample*>(this);
-    else if (answersFlags && SameGuid(riid, IID_ISampleFlags))
-        *ppv = static_cast<ISampleFlags*>(this);
-    else
-        return E_NOINTERFACE;
+    if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_IMediaSample)) *ppv = static_cast<IMediaSample*>(this);
+    else if (answersFlags && SameGuid(riid, IID_ISampleFlags)) *ppv = static_cast<ISampleFlags*>(this);
+    else return E_NOINTERFACE;
     AddRef();
     return S_OK;
 }
@@ -113,4 +110,4 @@ HRESULT STDMETHODCALLTYPE FakeMediaSample::SetSilence(BOOL silent)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -69,4 +69,4 @@ private:
     bool discontinuity = false;
 };
 
-} // namespace corvane
+}  // namespace corvane

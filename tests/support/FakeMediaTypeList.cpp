@@ -58,4 +58,4 @@ HRESULT STDMETHODCALLTYPE FakeMediaTypeList::Clone(IEnumMediaTypes** ppEnum)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

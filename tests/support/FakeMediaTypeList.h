@@ -31,4 +31,4 @@ private:
     LONG references = 1;
 };
 
-} // namespace corvane
+}  // namespace corvane

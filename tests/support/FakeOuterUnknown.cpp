@@ -22,4 +22,4 @@ ULONG STDMETHODCALLTYPE FakeOuterUnknown::AddRef() { return ++references; }
 
 ULONG STDMETHODCALLTYPE FakeOuterUnknown::Release() { return --references; }
 
-} // namespace corvane
+}  // namespace corvane

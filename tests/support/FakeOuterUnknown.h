@@ -18,4 +18,4 @@ public:
     ULONG references = 1;
 };
 
-} // namespace corvane
+}  // namespace corvane

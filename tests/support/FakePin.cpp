@@ -11,12 +11,9 @@ HRESULT STDMETHODCALLTYPE FakePin::QueryInterface(REFIID riid, void** ppv)
 {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IPin))
-        *ppv = static_cast<IPin*>(this);
-    else if (answersMemInputPin && IsEqualGUID(riid, IID_IMemInputPin))
-        *ppv = static_cast<IMemInputPin*>(this);
-    else
-        return E_NOINTERFACE;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IPin)) *ppv = static_cast<IPin*>(this);
+    else if (answersMemInputPin && IsEqualGUID(riid, IID_IMemInputPin)) *ppv = static_cast<IMemInputPin*>(this);
+    else return E_NOINTERFACE;
     AddRef();
     return S_OK;
 }
@@ -144,4 +141,4 @@ HRESULT STDMETHODCALLTYPE FakePin::ReceiveMultiple(IMediaSample**, LONG, LONG*) 
 
 HRESULT STDMETHODCALLTYPE FakePin::ReceiveCanBlock() { return receiveCanBlockResult; }
 
-} // namespace corvane
+}  // namespace corvane

@@ -86,4 +86,4 @@ private:
     LONG references = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

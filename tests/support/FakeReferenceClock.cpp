@@ -36,4 +36,4 @@ HRESULT STDMETHODCALLTYPE FakeReferenceClock::AdvisePeriodic(REFERENCE_TIME, REF
 
 HRESULT STDMETHODCALLTYPE FakeReferenceClock::Unadvise(DWORD_PTR) { return E_NOTIMPL; }
 
-} // namespace corvane
+}  // namespace corvane

@@ -23,12 +23,12 @@ public:
     HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* pTime) override;
     HRESULT STDMETHODCALLTYPE AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent,
                                          DWORD_PTR* pdwAdviseCookie) override;
-    HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime,
-                                             HSEMAPHORE hSemaphore, DWORD_PTR* pdwAdviseCookie) override;
+    HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HSEMAPHORE hSemaphore,
+                                             DWORD_PTR* pdwAdviseCookie) override;
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR dwAdviseCookie) override;
 
 private:
     LONG references = 0;
 };
 
-} // namespace corvane
+}  // namespace corvane

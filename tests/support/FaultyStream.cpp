@@ -48,4 +48,4 @@ HRESULT STDMETHODCALLTYPE FaultyStream::Write(const void* pv, ULONG cb, ULONG* p
     return MemoryStream::Write(pv, static_cast<ULONG>(allowed), pcbWritten);
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -34,4 +34,4 @@ private:
     HRESULT limitFailure = S_OK;
 };
 
-} // namespace corvane
+}  // namespace corvane

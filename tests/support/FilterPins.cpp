@@ -11,13 +11,11 @@ IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
     IPin* pin = nullptr;
     while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
         PIN_DIRECTION its = PINDIR_INPUT;
-        if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction)
-            found = pin;
-        else
-            pin->Release();
+        if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction) found = pin;
+        else pin->Release();
     }
     pins->Release();
     return found;
 }
 
-} // namespace corvane
+}  // namespace corvane

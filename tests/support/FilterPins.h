@@ -8,4 +8,4 @@ namespace corvane {
 // The filter's first pin in `direction`, counted for the caller, or null.
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION direction);
 
-} // namespace corvane
+}  // namespace corvane

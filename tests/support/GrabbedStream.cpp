@@ -51,5 +51,5 @@ std::vector<std::size_t> GrabbedStream::Discontinuities()
     return discontinuities;
 }
 
-} // namespace corvane
+}  // namespace corvane
 #endif

@@ -48,5 +48,5 @@ T* CreateByClassId(REFCLSID id, REFIID iid)
     return static_cast<T*>(object);
 }
 
-} // namespace corvane
+}  // namespace corvane
 #endif

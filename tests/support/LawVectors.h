@@ -34,4 +34,4 @@ inline std::uint32_t BitsOfFloat(float value)
     return bits;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -71,12 +71,10 @@ std::vector<ControlExtreme> ControlExtremes()
     for (const auto& r : ranges) {
         const float below[] = {-infinity, -FLT_MAX, -1e30f, r.low - 1.0f, std::nextafter(r.low, -infinity), r.low};
         const float above[] = {r.high, std::nextafter(r.high, infinity), r.high + 1.0f, 1e30f, FLT_MAX, infinity};
-        for (float value : below)
-            cases.push_back({r.param, value, r.low, Describe(r.label, value)});
-        for (float value : above)
-            cases.push_back({r.param, value, r.high, Describe(r.label, value)});
+        for (float value : below) cases.push_back({r.param, value, r.low, Describe(r.label, value)});
+        for (float value : above) cases.push_back({r.param, value, r.high, Describe(r.label, value)});
     }
     return cases;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -43,4 +43,4 @@ struct ControlExtreme {
 // outside the range, and the ends themselves.
 std::vector<ControlExtreme> ControlExtremes();
 
-} // namespace corvane
+}  // namespace corvane

@@ -31,7 +31,10 @@ PushSource* PushSource::New(LONGLONG frames, int framesPerBuffer)
 
 float PushSource::Left(LONGLONG k) { return static_cast<float>(0.5 * std::sin(0.01 * static_cast<double>(k))); }
 
-float PushSource::Right(LONGLONG k) { return static_cast<float>(0.3 * std::sin(0.0023 * static_cast<double>(k) + 1.0)); }
+float PushSource::Right(LONGLONG k)
+{
+    return static_cast<float>(0.3 * std::sin(0.0023 * static_cast<double>(k) + 1.0));
+}
 
 REFERENCE_TIME PushSource::TimeOf(LONGLONG count) { return count * 10000000 / rate; }
 
@@ -172,4 +175,4 @@ void PushSource::Stream()
     }
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -83,4 +83,4 @@ private:
     bool stopping = false;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -61,9 +61,8 @@ ULONG STDMETHODCALLTYPE PushSourcePin::Release() { return OutputPinBase::Release
 
 namespace {
 
-constexpr DWORD capabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                               AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                               AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+constexpr DWORD capabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
+                               AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
 bool IsMediaTime(const GUID* format) { return format == nullptr || SameGuid(*format, TIME_FORMAT_MEDIA_TIME); }
 
@@ -124,8 +123,8 @@ HRESULT STDMETHODCALLTYPE PushSourcePin::GetCurrentPosition(LONGLONG* current)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE PushSourcePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
-                                                           LONGLONG value, const GUID* sourceFormat)
+HRESULT STDMETHODCALLTYPE PushSourcePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG value,
+                                                           const GUID* sourceFormat)
 {
     if (target == nullptr) return E_POINTER;
     if (!IsMediaTime(targetFormat) || !IsMediaTime(sourceFormat)) return E_INVALIDARG;
@@ -175,4 +174,4 @@ HRESULT STDMETHODCALLTYPE PushSourcePin::GetPreroll(LONGLONG* preroll)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -54,4 +54,4 @@ private:
     PushSource* source;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -22,4 +22,4 @@ protected:
     }
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -29,13 +29,11 @@ TempRegistry::TempRegistry()
 TempRegistry::~TempRegistry()
 {
 #ifndef _WIN32
-    if (hadPrevious)
-        ::setenv("CORVANE_REGISTRY", previous.c_str(), 1);
-    else
-        ::unsetenv("CORVANE_REGISTRY");
+    if (hadPrevious) ::setenv("CORVANE_REGISTRY", previous.c_str(), 1);
+    else ::unsetenv("CORVANE_REGISTRY");
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
 #endif
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -25,4 +25,4 @@ private:
     bool hadPrevious = false;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -48,4 +48,4 @@ HRESULT STDMETHODCALLTYPE TestFilter::Pause()
     return FilterBase::Pause();
 }
 
-} // namespace corvane
+}  // namespace corvane

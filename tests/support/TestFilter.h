@@ -48,4 +48,4 @@ public:
     HRESULT STDMETHODCALLTYPE Pause() override;
 };
 
-} // namespace corvane
+}  // namespace corvane

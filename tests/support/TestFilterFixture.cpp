@@ -18,4 +18,4 @@ void TestFilterFixture::TearDown()
     LiveObjectTest::TearDown();
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -19,4 +19,4 @@ protected:
     TestFilter* filter = nullptr;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -65,4 +65,4 @@ HRESULT STDMETHODCALLTYPE TestInputPin::Receive(IMediaSample* sample)
     return receiveResult;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -42,4 +42,4 @@ private:
     CallLog* log;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -21,4 +21,4 @@ MediaTypeRecord AudioType(DWORD number, WORD channels)
 
 DWORD SubtypeNumber(const AM_MEDIA_TYPE& type) { return type.subtype.Data1; }
 
-} // namespace corvane
+}  // namespace corvane

@@ -21,4 +21,4 @@ DWORD SubtypeNumber(const AM_MEDIA_TYPE& type);
 // The calls a test filter and its pins record, in order ("Input.Activate", ...).
 using CallLog = std::vector<std::string>;
 
-} // namespace corvane
+}  // namespace corvane

@@ -72,4 +72,4 @@ HRESULT TestOutputPin::CreateAllocator(IMemAllocator** allocator)
     return S_OK;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -47,4 +47,4 @@ private:
     CallLog* log;
 };
 
-} // namespace corvane
+}  // namespace corvane

@@ -34,4 +34,4 @@ MediaTypeRecord WaveType(WORD channels, DWORD rate, WORD tag, WORD bits)
 
 WAVEFORMATEX& WaveFormatOf(MediaTypeRecord& type) { return *reinterpret_cast<WAVEFORMATEX*>(type.pbFormat); }
 
-} // namespace corvane
+}  // namespace corvane

@@ -13,4 +13,4 @@ MediaTypeRecord WaveType(WORD channels, DWORD rate = 44100, WORD tag = WAVE_FORM
 // The WAVEFORMATEX in a type's format block, for a test to change a field of it.
 WAVEFORMATEX& WaveFormatOf(MediaTypeRecord& type);
 
-} // namespace corvane
+}  // namespace corvane

@@ -16,13 +16,16 @@ inline const ParamTable& WiderParamTable()
     static const std::array<ParamDescriptor, paramSlotCount + 1> rows = [] {
         std::array<ParamDescriptor, paramSlotCount + 1> table = {};
         for (DWORD index = 0; index < paramCount; ++index) table[index] = ParamTableRow(index);
-        table[widthIndex] = {
-            {MPT_FLOAT, 0x0F, 0.0f, 100.0f, 50.0f, PLATFORM_WIDE("%"), PLATFORM_WIDE("Width")}, 0.0f, 1.0f, nullptr,
-            "Width of the stereo image.", true};
+        table[widthIndex] = {{MPT_FLOAT, 0x0F, 0.0f, 100.0f, 50.0f, PLATFORM_WIDE("%"), PLATFORM_WIDE("Width")},
+                             0.0f,
+                             1.0f,
+                             nullptr,
+                             "Width of the stereo image.",
+                             true};
         return table;  // the last row stays the all-zero spare row
     }();
     static const ParamTable table(rows.data(), paramCount + 1, paramSlotCount + 1);
     return table;
 }
 
-} // namespace corvane
+}  // namespace corvane

@@ -26,5 +26,5 @@ HRESULT CallRegistrationEntry(const std::string& path, const char* name)
     return hr;
 }
 
-} // namespace corvane
+}  // namespace corvane
 #endif

@@ -18,5 +18,5 @@ std::string WinePathOf(const char* buildPath);
 // failure to load the library or find the entry point.
 HRESULT CallRegistrationEntry(const std::string& path, const char* name);
 
-} // namespace corvane
+}  // namespace corvane
 #endif

@@ -28,7 +28,6 @@ constexpr CLSID filterId = {0xD279BAC6, 0xEC61, 0x4130, {0xAB, 0xA4, 0x23, 0xD7,
 
 // This build's Brivo.dll as Wine sees it.
 
-
 // Frame k of the source: left and right move on different slopes.
 float SourceLeft(int k) { return 0.5f * std::sin(0.01f * static_cast<float>(k)); }
 float SourceRight(int k) { return 0.25f - 0.0001f * static_cast<float>(k); }
@@ -47,7 +46,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CrossFeedGraphTest, AudioRunsThroughTheSystemGraphToTheEndAsTheExpectedMix)
 {

@@ -83,10 +83,8 @@ public:
             state->quit = true;
         }
         state->wake.notify_all();
-        if (Stuck())
-            worker.detach();
-        else
-            worker.join();
+        if (Stuck()) worker.detach();
+        else worker.join();
     }
 
     // Runs call on the thread; false when it has not returned within limit.
@@ -141,7 +139,6 @@ private:
     std::shared_ptr<State> state;
     std::thread worker;
 };
-
 
 // Source → Corvane → sample grabber → null renderer in the system's graph manager,
 // left on the clock the graph chooses. Built, driven and released on the control thread.
@@ -241,8 +238,8 @@ std::string CompareFrames(const std::vector<float>& audio, std::size_t at, LONGL
         const bool same = bypassed ? SameBits(left, audio[i]) && SameBits(right, audio[i + 1])
                                    : std::fabs(left - audio[i]) <= 1e-6f && std::fabs(right - audio[i + 1]) <= 1e-6f;
         if (!same) {
-            out << "source frame " << k << " came out as (" << audio[i] << ", " << audio[i + 1] << "), not ("
-                << left << ", " << right << ")" << (bypassed ? " unchanged" : " mixed");
+            out << "source frame " << k << " came out as (" << audio[i] << ", " << audio[i + 1] << "), not (" << left
+                << ", " << right << ")" << (bypassed ? " unchanged" : " mixed");
             return out.str();
         }
     }
@@ -318,7 +315,9 @@ protected:
     {
         ++counts.pauses;
         HRESULT hr = E_FAIL;
-        if (!Call("IMediaControl::Pause " + when, [this] { return graph.control->Pause(); }, &hr)) return false;
+        if (!Call(
+                "IMediaControl::Pause " + when, [this] { return graph.control->Pause(); }, &hr))
+            return false;
         EXPECT_TRUE(SUCCEEDED(hr)) << "Pause " << when << ": " << std::hex << hr;
         return true;
     }
@@ -326,7 +325,9 @@ protected:
     {
         ++counts.runs;
         HRESULT hr = E_FAIL;
-        if (!Call("IMediaControl::Run " + when, [this] { return graph.control->Run(); }, &hr)) return false;
+        if (!Call(
+                "IMediaControl::Run " + when, [this] { return graph.control->Run(); }, &hr))
+            return false;
         EXPECT_TRUE(SUCCEEDED(hr)) << "Run " << when << ": " << std::hex << hr;
         return true;
     }
@@ -334,7 +335,9 @@ protected:
     {
         ++counts.stops;
         HRESULT hr = E_FAIL;
-        if (!Call("IMediaControl::Stop " + when, [this] { return graph.control->Stop(); }, &hr)) return false;
+        if (!Call(
+                "IMediaControl::Stop " + when, [this] { return graph.control->Stop(); }, &hr))
+            return false;
         EXPECT_TRUE(SUCCEEDED(hr)) << "Stop " << when << ": " << std::hex << hr;
         return true;
     }
@@ -372,7 +375,6 @@ protected:
     std::mt19937 random{20261213};
 };
 
-
 milliseconds Between(std::mt19937& random, int low, int high)
 {
     return milliseconds(std::uniform_int_distribution<int>(low, high)(random));
@@ -380,7 +382,7 @@ milliseconds Between(std::mt19937& random, int low, int high)
 
 std::string Numbered(const char* what, int n) { return std::string(what) + " " + std::to_string(n); }
 
-} // namespace
+}  // namespace
 
 TEST_F(GraphStateStormTest, PausesAndResumesOfARunningGraphDeliverEveryFrameOnceInOrder)
 {
@@ -412,7 +414,8 @@ TEST_F(GraphStateStormTest, AutomationLandsOnItsFrameAfterAPauseAndResume)
     ASSERT_TRUE(Build(frames));
     MP_ENVELOPE_SEGMENT bypassOn = {30000000, PushSource::TimeOf(frames), 1.0f, 1.0f, MP_CURVE_JUMP, 0};
     HRESULT added = E_FAIL;
-    ASSERT_TRUE(Call("AddEnvelope", [&] { return graph.params->AddEnvelope(paramBypass, 1, &bypassOn); }, &added));
+    ASSERT_TRUE(Call(
+        "AddEnvelope", [&] { return graph.params->AddEnvelope(paramBypass, 1, &bypassOn); }, &added));
     ASSERT_EQ(S_OK, added);
 
     // Pause once about a second in, while samples are on their way.

@@ -37,4 +37,4 @@ protected:
     inline static HRESULT registration = E_FAIL;
 };
 
-} // namespace corvane
+}  // namespace corvane
