@@ -21,21 +21,10 @@
 
 namespace {
 
+// Writing the store: a failure that is not one of the common ones is a write fault.
 LONG ErrorFromErrno(int error)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_WRITE_FAULT;
-    }
+    return StorePath::ErrorOf(error, ERROR_WRITE_FAULT);
 }
 
 // Closes a descriptor when it goes out of scope.

@@ -20,25 +20,18 @@ namespace {
 // The kernel's own limit on symbolic links met while resolving one path.
 constexpr int maxLinks = 40;
 
+// A path that cannot be walked (a part missing, not a folder, too many links, too
+// long) is a path not found; the rest as any store file call.
 LONG ErrorFromErrno(int error, LONG otherwise)
 {
     switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
     case ENOENT:
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
         return ERROR_PATH_NOT_FOUND;
     default:
-        return otherwise;
+        return StorePath::ErrorOf(error, otherwise);
     }
 }
 
@@ -233,4 +226,21 @@ int StorePath::Open(const std::string& file, Kind kind, LONG& error, std::string
     }
     error = ERROR_SUCCESS;
     return fd;
+}
+
+LONG StorePath::ErrorOf(int error, LONG otherwise)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return otherwise;
+    }
 }

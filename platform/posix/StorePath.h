@@ -36,4 +36,8 @@ public:
     // with error set: ERROR_ACCESS_DENIED with problem for an untrusted file, otherwise
     // the error of opening it (ERROR_FILE_NOT_FOUND for a missing store file).
     static int Open(const std::string& file, Kind kind, LONG& error, std::string& problem);
+
+    // The registry error for a failed file call's errno: access, a full disk and memory
+    // by their own codes, anything else as `otherwise`.
+    static LONG ErrorOf(int error, LONG otherwise);
 };
