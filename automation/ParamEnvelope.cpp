@@ -558,6 +558,19 @@ HRESULT ParamEnvelope::GetSlopes(double* slopeOut, double* slopeStepOut) const
     return S_OK;
 }
 
+ParamMotion ParamEnvelope::Motion() const
+{
+    ParamMotion motion;
+    const bool held = overridden.load(observe) || captured.load(observe);
+    if (held) {
+        motion.value = overrideValue.load(observe);
+        return motion;
+    }
+    motion.value = value.load(observe);
+    if (GetSlopes(&motion.slope, &motion.slopeStep) != S_OK) motion.slope = motion.slopeStep = 0.0;
+    return motion;
+}
+
 void ParamEnvelope::StartCapture() { captured.store(true, publish); }
 
 void ParamEnvelope::StopCapture() { captured.store(false, publish); }

@@ -2,6 +2,7 @@
 // the parameter's current internal value with its per-sample slopes.
 #pragma once
 
+#include "effect/CrossFeedEffect.h"
 #include "effect/ParamDescriptor.h"
 #include "platform/medparam.h"
 #include "platform/sync.h"
@@ -73,6 +74,12 @@ public:
     // The slope and change of slope of the last evaluation; E_FAIL, writing
     // nothing, when it could not describe them (a sine segment). No lock.
     HRESULT GetSlopes(double* slope, double* slopeStep) const;
+    // What a piece renders from: the current value, moving by the slopes of the
+    // last evaluation while the envelope is followed. While a held value governs
+    // (set, resting after a flush, or captured) it does not move, so that a
+    // parameter at rest renders exactly its resting value; GetSlopes still reports
+    // the last evaluation. No lock.
+    ParamMotion Motion() const;
 
     // The user takes hold of / lets go of the parameter's control. Panel thread, no lock.
     void StartCapture();

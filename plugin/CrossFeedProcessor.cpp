@@ -48,9 +48,7 @@ void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMot
         if (!table.Row(index).reachesMix) continue;
         ParamEnvelope* envelope = source.Envelope(index);
         if (envelope == nullptr) continue;  // an automation object over a smaller table
-        ParamMotion& motion = motions[index];
-        motion.value = envelope->CurrentValue();
-        envelope->GetSlopes(&motion.slope, &motion.slopeStep);
+        motions[index] = envelope->Motion();
     }
 }
 

@@ -51,7 +51,7 @@ private:
     ParamAutomation* paramSource = nullptr;
 };
 
-// The values and slopes now of every parameter of `table` whose row reaches the
+// The values and slopes now (ParamEnvelope::Motion) of every parameter of `table` whose row reaches the
 // mix, read from its envelope in `source`, into motions[index]; `motions` has room
 // for the table's described parameters, and the entries of the other rows stay as
 // they are. The processor gathers the product's table into each piece; a row added

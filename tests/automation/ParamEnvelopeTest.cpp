@@ -580,6 +580,11 @@ TEST_F(ParamEnvelopeTest, FlushOfEverythingInARampRestsAtTheLastValueAndKeepsIts
     EXPECT_EQ(S_OK, envelope.GetSlopes(&slope, &slopeStep));
     EXPECT_DOUBLE_EQ(2.0 / 44100.0, slope);
     EXPECT_EQ(0.0, slopeStep);
+    // What is rendered holds still at the resting value.
+    const ParamMotion rest = envelope.Motion();
+    EXPECT_EQ(1.0f, rest.value);
+    EXPECT_EQ(0.0, rest.slope);
+    EXPECT_EQ(0.0, rest.slopeStep);
 
     // At rest: evaluation without segments changes nothing.
     EXPECT_EQ(1.0f, ValueAt(3 * second));
@@ -601,11 +606,14 @@ TEST_F(ParamEnvelopeTest, CapturedValueHoldsDuringARampWhileTheSlopesFollowIt)
     EXPECT_EQ(0.5f, ValueAt(second / 2));
     EXPECT_EQ(0.5f, ValueAt(3 * second / 4));
     EXPECT_DOUBLE_EQ(2.0 / 44100.0, SlopeAt(3 * second / 4));
+    EXPECT_EQ(0.5f, envelope.Motion().value);  // the held value is rendered, not moved
+    EXPECT_EQ(0.0, envelope.Motion().slope);
     envelope.SetValue(8.0f);
     EXPECT_EQ(0.8f, ValueAt(3 * second / 4 + 1));
 
     envelope.StopCapture();
     EXPECT_EQ(1.5f, ValueAt(3 * second / 4));
+    EXPECT_DOUBLE_EQ(2.0 / 44100.0, envelope.Motion().slope);
 }
 
 TEST_F(ParamEnvelopeTest, ValueSetDuringARampHoldsUntilTheNextEvaluation)

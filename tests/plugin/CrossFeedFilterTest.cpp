@@ -5,6 +5,7 @@
 
 #include "automation/ParamAutomation.h"
 #include "base/MemoryStream.h"
+#include "effect/CrossFeedEffect.h"
 #include "effect/ParamTable.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 using namespace corvane;
@@ -472,6 +476,93 @@ TEST_F(CrossFeedFilterTest, AtTheDefaultsEachChannelSendsAFifthOfItselfAcrossAnd
             const float right = input[k + 1];
             EXPECT_NEAR(0.8f * left + 0.2f * right, output[k], 1e-6f) << "frame " << k / 2;
             EXPECT_NEAR(0.2f * left + 0.8f * right, output[k + 1], 1e-6f) << "frame " << k / 2;
+        }
+    }
+}
+
+// An envelope flushed away leaves its parameter at rest at the value last evaluated,
+// and the audio after the flush is rendered with exactly that value, held: the slopes
+// of the segment that governed before must not go on moving a weight. Weights that
+// rise from 0 show it at once, since a step of 1e-10 moves a float at 0 but not at 1.
+TEST_F(CrossFeedFilterTest, AParameterWhoseEnvelopeIsFlushedRendersItsRestingValueExactly)
+{
+    constexpr REFERENCE_TIME second = 10000000;
+    constexpr LONG rate = 44100;
+    // Each segment starts its weight at 0: gL = 2 - GainL/10, sL = PanL/50, sR = 1 - PanR/50.
+    struct Ramp {
+        DWORD index;
+        float from;
+        float to;
+    };
+    const std::vector<Ramp> panLOnly = {{paramPanL, 0.0f, 50.0f}};
+    const std::vector<Ramp> allFour = {
+        {paramGainL, 20.0f, 0.0f}, {paramGainR, 20.0f, 0.0f}, {paramPanL, 0.0f, 50.0f}, {paramPanR, 50.0f, 0.0f}};
+    const struct {
+        const char* name;
+        MP_CURVE_TYPE curve;
+    } shapes[] = {{"jump", MP_CURVE_JUMP},
+                  {"linear", MP_CURVE_LINEAR},
+                  {"square", MP_CURVE_SQUARE},
+                  {"inverse square", MP_CURVE_INVSQUARE},
+                  {"sine", MP_CURVE_SINE}};
+    const struct {
+        const char* name;
+        LONG framesBefore;  // rendered from the segment's start before the flush
+    } flushes[] = {{"at its first instant", 1}, {"in mid-ramp", rate / 2}};
+    const struct {
+        const char* name;
+        const std::vector<Ramp>* ramps;
+    } sets[] = {{"PanL alone", &panLOnly}, {"all four", &allFour}};
+
+    constexpr LONG piece = 4410;
+    std::vector<float> input(2 * piece);
+    for (LONG k = 0; k < piece; ++k) {
+        input[2 * k] = 0.5f - 0.0001f * static_cast<float>(k % 1000);
+        input[2 * k + 1] = 0.25f + 0.0002f * static_cast<float>(k % 700);
+    }
+
+    for (const auto& shape : shapes) {
+        for (const auto& flush : flushes) {
+            for (const auto& set : sets) {
+                SCOPED_TRACE(std::string(shape.name) + ", flushed " + flush.name + ", " + set.name);
+                CrossFeedChain chain;
+                ASSERT_EQ(S_OK, chain.ConnectInput(WaveType(2)));
+                ASSERT_EQ(S_OK, chain.ConnectOutput(nullptr));
+                ParamAutomation& automation = *chain.filter->ParamSource();
+                for (const Ramp& ramp : *set.ramps) {
+                    MP_ENVELOPE_SEGMENT segment{0, second, ramp.from, ramp.to, shape.curve, 0};
+                    ASSERT_EQ(S_OK, automation.AddEnvelope(ramp.index, 1, &segment));
+                }
+                ASSERT_EQ(S_OK, chain.Pause());
+
+                const REFERENCE_TIME zero = 0;
+                for (LONG done = 0; done < flush.framesBefore; done += piece) {
+                    const LONG frames = std::min(piece, flush.framesBefore - done);
+                    const std::vector<float> part(input.begin(), input.begin() + 2 * frames);
+                    ASSERT_EQ(S_OK, chain.Push(part, done == 0 ? &zero : nullptr, done == 0));
+                }
+                for (const Ramp& ramp : *set.ramps) {
+                    ASSERT_EQ(S_OK, automation.FlushEnvelope(ramp.index, std::numeric_limits<REFERENCE_TIME>::min(),
+                                                             std::numeric_limits<REFERENCE_TIME>::max()));
+                }
+
+                // The held render: every parameter at its current value, not moving.
+                PieceParams held;
+                for (DWORD index = 0; index < paramCount; ++index) {
+                    held.param[index].value = automation.Envelope(index)->CurrentValue();
+                }
+                std::vector<float> expected(input.size());
+                RenderCrossFeed(input.data(), expected.data(), piece, 2, rate, held);
+
+                const std::size_t before = chain.sink->audio.size();
+                for (int buffer = 0; buffer < 3; ++buffer) {
+                    SCOPED_TRACE(buffer);
+                    ASSERT_EQ(S_OK, chain.Push(input));
+                    const float* rendered = chain.sink->audio.data() + before + buffer * input.size();
+                    ASSERT_EQ(before + (buffer + 1) * input.size(), chain.sink->audio.size());
+                    EXPECT_EQ(0, std::memcmp(expected.data(), rendered, input.size() * sizeof(float)));
+                }
+            }
         }
     }
 }

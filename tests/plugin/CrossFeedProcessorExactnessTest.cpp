@@ -92,7 +92,11 @@ LawState LawStateOf(ParamAutomation* automation)
     const double r = 1.0 / rate;
     const auto current = [&](DWORD index) { return automation->Envelope(index)->CurrentValue(); };
     double slope[paramCount] = {}, slopeStep[paramCount] = {};
-    for (DWORD i = paramGainR; i <= paramPanL; ++i) automation->Envelope(i)->GetSlopes(&slope[i], &slopeStep[i]);
+    for (DWORD i = paramGainR; i <= paramPanL; ++i) {
+        const ParamMotion motion = automation->Envelope(i)->Motion();
+        slope[i] = motion.slope;
+        slopeStep[i] = motion.slopeStep;
+    }
     return LawState{2.0f - current(paramGainL),    2.0f - current(paramGainR),   current(paramPanL),
                     1.0f - current(paramPanR),     slope[paramGainL] * r,        slope[paramGainR] * r,
                     slope[paramPanL] * r,          slope[paramPanR] * r,         slopeStep[paramGainL] * r * r,
