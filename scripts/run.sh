@@ -14,14 +14,19 @@ jobs=${BRIVO_JOBS:-2}
 
 say() { printf '== %s\n' "$*"; }
 
+# Only what the job builds and runs with: the compiler, CMake, Ninja and libsndfile. The
+# test command installs the rest.
 setup() {
     say "setup: packages"
-    "$root/scripts/setup.sh"
+    "$root/scripts/setup.sh" run
 }
 
+# Without the test programs, which need GoogleTest; the test command's native preset turns
+# them on again in the same build directory.
 build_native() {
     say "build: native flavour in $build"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DBRIVO_BUILD_TESTS=OFF >/dev/null
     cmake --build "$build" -j "$jobs" --target corvane_host corvane_regsvr Brivo
 }
 

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs with apt-get the Debian packages listed in scripts/debian-packages.txt that are
 # not installed yet; does nothing (and needs no network) when all are there.
+#
+#   scripts/setup.sh        every package the build, the tests and the releases need
+#   scripts/setup.sh run    only those marked "run": what the main job builds and runs with
 set -euo pipefail
 
 list=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/debian-packages.txt
+case ${1:-all} in
+    all) marked='' ;;
+    run) marked=run ;;
+    *) echo "setup: unknown package set '$1' (all or run)" >&2; exit 2 ;;
+esac
 
 # A name without an architecture means the machine's own (or an architecture-independent
 # package): the same library may also be installed for another architecture.
@@ -14,7 +22,7 @@ is_installed() {
         grep -qE "^($arch|all) installed\$"
 }
 
-mapfile -t wanted < <(sed -e 's/#.*//' "$list" | awk 'NF { print $1 }')
+mapfile -t wanted < <(sed -e 's/#.*//' "$list" | awk -v marked="$marked" 'NF && (marked == "" || $2 == marked) { print $1 }')
 missing=()
 for package in "${wanted[@]}"; do
     is_installed "$package" || missing+=("$package")
