@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/activation.h"
 #include "posix/BuiltinClassFactory.h"
 #include "posix/BuiltinClasses.h"
 #include "posix/InprocServers.h"

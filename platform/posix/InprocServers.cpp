@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include "posix/activation.h"
 #include "posix/winerror.h"
 
 InprocServers& InprocServers::Instance()

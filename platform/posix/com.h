@@ -135,6 +135,3 @@ void CoTaskMemFree(void* pv);
 // of characters written including the NUL, or 0 when cchMax is too small.
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
 }
-
-// COM initialisation and in-process activation.
-#include "posix/activation.h"

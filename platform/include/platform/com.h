@@ -13,7 +13,10 @@
 #include <objbase.h>
 #include <unknwn.h>
 #else
+// The basic types and IUnknown, then COM initialisation and in-process activation,
+// which is declared over them.
 #include "posix/com.h"
+#include "posix/activation.h"
 #endif
 
 #include <cstring>
