@@ -278,6 +278,20 @@ struct IMoniker;
 struct IEnumMoniker;
 struct IEnumRegFilters;
 
+// The four methods, in their published order, of every enumerator interface: Next
+// hands out up to `count` items (each with a reference or in task memory, as the
+// interface says), Skip passes items over, Reset starts again, Clone copies the
+// enumerator at its position.
+template <class Self, class Item>
+struct EnumeratorOf : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Skip(ULONG count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(Self** enumerator) = 0;
+protected:
+    ~EnumeratorOf() = default;
+};
+
 // One filter as IFilterMapper::EnumMatchingFilters lists it; each record is one task
 // memory block that also holds the name.
 struct REGFILTER {
@@ -285,11 +299,7 @@ struct REGFILTER {
     LPWSTR Name;
 };
 
-struct IEnumRegFilters : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Next(ULONG cFilters, REGFILTER** apRegFilter, ULONG* pcFetched) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Skip(ULONG cFilters) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Clone(IEnumRegFilters** ppEnum) = 0;
+struct IEnumRegFilters : EnumeratorOf<IEnumRegFilters, REGFILTER*> {
 protected:
     ~IEnumRegFilters() = default;
 };
@@ -314,20 +324,12 @@ protected:
     ~IPin() = default;
 };
 
-struct IEnumPins : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Skip(ULONG cPins) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Clone(IEnumPins** ppEnum) = 0;
+struct IEnumPins : EnumeratorOf<IEnumPins, IPin*> {
 protected:
     ~IEnumPins() = default;
 };
 
-struct IEnumMediaTypes : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Skip(ULONG cMediaTypes) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** ppEnum) = 0;
+struct IEnumMediaTypes : EnumeratorOf<IEnumMediaTypes, AM_MEDIA_TYPE*> {
 protected:
     ~IEnumMediaTypes() = default;
 };
@@ -364,11 +366,7 @@ protected:
     ~IBaseFilter() = default;
 };
 
-struct IEnumFilters : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Next(ULONG cFilters, IBaseFilter** ppFilter, ULONG* pcFetched) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Skip(ULONG cFilters) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Clone(IEnumFilters** ppEnum) = 0;
+struct IEnumFilters : EnumeratorOf<IEnumFilters, IBaseFilter*> {
 protected:
     ~IEnumFilters() = default;
 };
