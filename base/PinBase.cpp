@@ -153,9 +153,9 @@ HRESULT PinBase::TryTypeList(IPin* receivingPin, const AM_MEDIA_TYPE* partialTyp
     }
 }
 
-HRESULT PinBase::TryConnection(IPin* receivingPin, const AM_MEDIA_TYPE* type)
+HRESULT PinBase::TakePeer(IPin* peer, const AM_MEDIA_TYPE* type)
 {
-    HRESULT hr = CheckPeer(receivingPin);
+    HRESULT hr = CheckPeer(peer);
     if (FAILED(hr)) {
         BreakPeer();
         return hr;
@@ -165,9 +165,16 @@ HRESULT PinBase::TryConnection(IPin* receivingPin, const AM_MEDIA_TYPE* type)
         BreakPeer();
         return AsTypeRefusal(hr);
     }
-    connectedPin = receivingPin;
+    connectedPin = peer;
     connectedPin->AddRef();
     SetType(type);
+    return S_OK;
+}
+
+HRESULT PinBase::TryConnection(IPin* receivingPin, const AM_MEDIA_TYPE* type)
+{
+    HRESULT hr = TakePeer(receivingPin, type);
+    if (FAILED(hr)) return hr;
     hr = receivingPin->ReceiveConnection(this, type);
     if (FAILED(hr)) {
         BreakPeer();
@@ -190,19 +197,8 @@ HRESULT STDMETHODCALLTYPE PinBase::ReceiveConnection(IPin* connectingPin, const 
     CritSecLock hold(lock);
     if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
     if (!filter->IsStopped()) return VFW_E_NOT_STOPPED;
-    HRESULT hr = CheckPeer(connectingPin);
-    if (FAILED(hr)) {
-        BreakPeer();
-        return hr;
-    }
-    hr = CheckType(type);
-    if (hr != S_OK) {
-        BreakPeer();
-        return AsTypeRefusal(hr);
-    }
-    connectedPin = connectingPin;
-    connectedPin->AddRef();
-    SetType(type);
+    HRESULT hr = TakePeer(connectingPin, type);
+    if (FAILED(hr)) return hr;
     hr = CompletePeer(connectingPin);
     if (FAILED(hr)) {
         ForgetConnectedPin();

@@ -102,6 +102,10 @@ protected:
     HRESULT NegotiateType(IPin* receivingPin, const AM_MEDIA_TYPE* type);
     HRESULT TryTypeList(IPin* receivingPin, const AM_MEDIA_TYPE* partialType, IEnumMediaTypes* types);
     HRESULT TryConnection(IPin* receivingPin, const AM_MEDIA_TYPE* type);
+    // The half of a connection that both ends make: the peer and the type checked
+    // (the peer hooks undone, and a refused type reported as a refusal, when either
+    // fails), then both recorded as the connection's.
+    HRESULT TakePeer(IPin* peer, const AM_MEDIA_TYPE* type);
     // Releases and clears the connected pin.
     void ForgetConnectedPin();
 
