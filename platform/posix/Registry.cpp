@@ -153,6 +153,38 @@ LONG Guarded(Call call)
     }
 }
 
+// The key a handle names, which must grant `needed` (0: nothing): ERROR_SUCCESS with
+// `ref` filled in, or why not.
+LONG ResolveFor(HKEY handle, REGSAM needed, KeyRef& ref)
+{
+    const LONG status = Resolve(handle, ref);
+    if (status != ERROR_SUCCESS) return status;
+    return Allows(ref.access, needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Reads the key `ref` names from the store: `read` (const RegistryTree::Key&) gives
+// the result; ERROR_KEY_DELETED when the key has gone since its handle was opened.
+template <typename Read>
+LONG ReadKey(const KeyRef& ref, Read read)
+{
+    return RegistryStore::Current().Read([&](const RegistryTree& tree) -> LONG {
+        const RegistryTree::Key* key = tree.Find(ref.root, ref.path);
+        return key == nullptr ? ERROR_KEY_DELETED : read(*key);
+    });
+}
+
+// Changes the key `ref` names in one atomic update of the store: `write`
+// (RegistryTree::Key&, bool& changed) gives the result and says whether anything
+// changed; ERROR_KEY_DELETED when the key has gone.
+template <typename Write>
+LONG UpdateKey(const KeyRef& ref, Write write)
+{
+    return RegistryStore::Current().Update([&](RegistryTree& tree, bool& changed) -> LONG {
+        RegistryTree::Key* key = tree.Find(ref.root, ref.path);
+        return key == nullptr ? ERROR_KEY_DELETED : write(*key, changed);
+    });
+}
+
 LONG Open(HKEY parent, LPCSTR subKey, REGSAM desired, PHKEY result)
 {
     KeyRef ref;
@@ -264,19 +296,16 @@ extern "C" LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwTyp
     if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
     return Guarded([&] {
         KeyRef ref;
-        LONG status = Resolve(hKey, ref);
+        LONG status = ResolveFor(hKey, KEY_SET_VALUE, ref);
         if (status != ERROR_SUCCESS) return status;
-        if (!Allows(ref.access, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
         std::string name;
         status = ValueName(lpValueName, name);
         if (status != ERROR_SUCCESS) return status;
         std::string data(reinterpret_cast<const char*>(lpData), cbData);
-        return RegistryStore::Current().Update([&](RegistryTree& tree, bool& changed) {
-            RegistryTree::Key* key = tree.Find(ref.root, ref.path);
-            if (key == nullptr) return ERROR_KEY_DELETED;
-            const RegistryTree::Value* old = key->FindValue(name);
+        return UpdateKey(ref, [&](RegistryTree::Key& key, bool& changed) -> LONG {
+            const RegistryTree::Value* old = key.FindValue(name);
             changed = old == nullptr || old->type != dwType || old->data != data;
-            if (changed) key->SetValue(name, dwType, data);
+            if (changed) key.SetValue(name, dwType, data);
             return ERROR_SUCCESS;
         });
     });
@@ -296,9 +325,8 @@ extern "C" LONG RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lp
         if (status != ERROR_SUCCESS) return status;
         if (!Allows(ref.access, names.empty() ? KEY_SET_VALUE : KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         std::string data(lpData, std::strlen(lpData) + 1);
-        return RegistryStore::Current().Update([&](RegistryTree& tree, bool& changed) {
-            RegistryTree::Key* key = tree.Find(ref.root, ref.path);
-            if (key == nullptr) return ERROR_KEY_DELETED;
+        return UpdateKey(ref, [&](RegistryTree::Key& parent, bool& changed) -> LONG {
+            RegistryTree::Key* key = &parent;
             for (const std::string& name : names) key = &key->Create(name);
             key->SetValue("", REG_SZ, data);
             changed = true;
@@ -313,16 +341,13 @@ extern "C" LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserv
     if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) return ERROR_INVALID_PARAMETER;
     return Guarded([&] {
         KeyRef ref;
-        LONG status = Resolve(hKey, ref);
+        LONG status = ResolveFor(hKey, KEY_QUERY_VALUE, ref);
         if (status != ERROR_SUCCESS) return status;
-        if (!Allows(ref.access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
         std::string name;
         status = ValueName(lpValueName, name);
         if (status != ERROR_SUCCESS) return status;
-        return RegistryStore::Current().Read([&](const RegistryTree& tree) {
-            const RegistryTree::Key* key = tree.Find(ref.root, ref.path);
-            if (key == nullptr) return ERROR_KEY_DELETED;
-            const RegistryTree::Value* value = key->FindValue(name);
+        return ReadKey(ref, [&](const RegistryTree::Key& key) -> LONG {
+            const RegistryTree::Value* value = key.FindValue(name);
             if (value == nullptr) return ERROR_FILE_NOT_FOUND;
             return CopyData(*value, lpType, lpData, lpcbData);
         });
@@ -333,16 +358,13 @@ extern "C" LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
     return Guarded([&] {
         KeyRef ref;
-        LONG status = Resolve(hKey, ref);
+        LONG status = ResolveFor(hKey, KEY_SET_VALUE, ref);
         if (status != ERROR_SUCCESS) return status;
-        if (!Allows(ref.access, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
         std::string name;
         status = ValueName(lpValueName, name);
         if (status != ERROR_SUCCESS) return status;
-        return RegistryStore::Current().Update([&](RegistryTree& tree, bool& changed) {
-            RegistryTree::Key* key = tree.Find(ref.root, ref.path);
-            if (key == nullptr) return ERROR_KEY_DELETED;
-            changed = key->DeleteValue(name);
+        return UpdateKey(ref, [&](RegistryTree::Key& key, bool& changed) -> LONG {
+            changed = key.DeleteValue(name);
             return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
         });
     });
@@ -354,14 +376,11 @@ extern "C" LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lp
     if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
     return Guarded([&] {
         KeyRef ref;
-        LONG status = Resolve(hKey, ref);
+        const LONG status = ResolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, ref);
         if (status != ERROR_SUCCESS) return status;
-        if (!Allows(ref.access, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-        return RegistryStore::Current().Read([&](const RegistryTree& tree) {
-            const RegistryTree::Key* key = tree.Find(ref.root, ref.path);
-            if (key == nullptr) return ERROR_KEY_DELETED;
-            if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-            LONG copied = CopyName(std::next(key->subkeys.begin(), dwIndex)->second->name, lpName, lpcchName);
+        return ReadKey(ref, [&](const RegistryTree::Key& key) -> LONG {
+            if (dwIndex >= key.subkeys.size()) return ERROR_NO_MORE_ITEMS;
+            LONG copied = CopyName(std::next(key.subkeys.begin(), dwIndex)->second->name, lpName, lpcchName);
             if (copied != ERROR_SUCCESS) return copied;
             // Keys carry no class text and no write time in this store.
             if (lpClass != nullptr && lpcchClass != nullptr && *lpcchClass > 0) *lpClass = 0;
@@ -380,14 +399,11 @@ extern "C" LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWO
         return ERROR_INVALID_PARAMETER;
     return Guarded([&] {
         KeyRef ref;
-        LONG status = Resolve(hKey, ref);
+        const LONG status = ResolveFor(hKey, KEY_QUERY_VALUE, ref);
         if (status != ERROR_SUCCESS) return status;
-        if (!Allows(ref.access, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-        return RegistryStore::Current().Read([&](const RegistryTree& tree) {
-            const RegistryTree::Key* key = tree.Find(ref.root, ref.path);
-            if (key == nullptr) return ERROR_KEY_DELETED;
-            if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
-            const RegistryTree::Value& value = key->values[dwIndex];
+        return ReadKey(ref, [&](const RegistryTree::Key& key) -> LONG {
+            if (dwIndex >= key.values.size()) return ERROR_NO_MORE_ITEMS;
+            const RegistryTree::Value& value = key.values[dwIndex];
             LONG copied = CopyName(value.name, lpValueName, lpcchValueName);
             if (copied != ERROR_SUCCESS) return copied;
             return CopyData(value, lpType, lpData, lpcbData);
