@@ -43,7 +43,7 @@ public:
     // thread, also while streaming. A value that is not a finite number (NaN or an
     // infinity) for one of the table's described parameters is refused with
     // E_INVALIDARG, by SetParam and in any segment given to AddEnvelope, and nothing
-    // changes; a spare slot (the product's slot 7), which always reads as NaN, takes
+    // changes; a spare slot (the product's paramSpare), which always reads as NaN, takes
     // any value. Envelopes are only for the described parameters.
     HRESULT STDMETHODCALLTYPE GetParam(DWORD dwParamIndex, MP_DATA* pValue) override;
     HRESULT STDMETHODCALLTYPE SetParam(DWORD dwParamIndex, MP_DATA value) override;

@@ -11,7 +11,7 @@ constexpr MP_CAPS offeredCurves =
 
 // Columns: type, curves, display min, max, neutral, unit, label; internal min, max;
 // enumeration text; description; whether the mix reads it.
-const ParamDescriptor paramTable[paramSlotCount] = {
+const ParamDescriptor paramTable[] = {
     {{MPT_BOOL, offeredCurves, 0.0f, 1.0f, 0.0f, PLATFORM_WIDE(""), PLATFORM_WIDE("Enabled")},
      0.0f,
      1.0f,
@@ -60,6 +60,8 @@ const ParamDescriptor paramTable[paramSlotCount] = {
     // The spare row: every field zero. Its empty ranges make every value NaN.
     {},
 };
+
+static_assert(sizeof paramTable / sizeof paramTable[0] == paramSlotCount, "a row for every index, the spare row last");
 
 constexpr ParamTable productTable(paramTable, paramCount, paramSlotCount);
 

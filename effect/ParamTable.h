@@ -6,23 +6,24 @@
 
 namespace corvane {
 
-// Parameters described to the host.
-constexpr DWORD paramCount = 7;
-// Rows of the table: the parameters plus one spare row that values may be read
-// from and written to but that is never described to the host.
-constexpr DWORD paramSlotCount = 8;
-
-// Index of each parameter in the table.
+// Index of each row of the table, in order: the parameters described to the host,
+// then the spare row, which values may be read from and written to but that is never
+// described. A parameter is added by a name here, before the spare row, and its row.
 enum ParamIndex : DWORD {
-    paramBypass = 0,  // labelled "Enabled"; above 0.5 the audio passes unchanged
-    paramGainR = 1,
-    paramGainL = 2,
-    paramPanR = 3,
-    paramPanL = 4,
-    paramXGain = 5,  // panel link of the two gains
-    paramXPan = 6,   // panel link of the two pans
-    paramSpare = 7,
+    paramBypass,  // labelled "Enabled"; above 0.5 the audio passes unchanged
+    paramGainR,
+    paramGainL,
+    paramPanR,
+    paramPanL,
+    paramXGain,  // panel link of the two gains
+    paramXPan,   // panel link of the two pans
+    paramSpare,
 };
+
+// Parameters described to the host: the rows before the spare one.
+constexpr DWORD paramCount = paramSpare;
+// Rows of the table: the parameters and the spare row.
+constexpr DWORD paramSlotCount = paramSpare + 1;
 
 // A parameter table as the bindings read it: its rows in index order, the first
 // `described` of them parameters that hosts are told about, then the spare rows,
@@ -36,7 +37,7 @@ public:
     {
     }
 
-    // The product's table: the seven parameters and the spare row.
+    // The product's table: its parameters and the spare row.
     static const ParamTable& Product();
 
     DWORD Described() const { return described; }

@@ -34,7 +34,7 @@ public:
     // ranges, puts the icon on the about button and starts the refresh timer. The
     // controls show values from the first tick on.
     void OnInitDialog();
-    // Every tick: reads the seven parameters and shows them, changed or not.
+    // Every tick: reads every parameter and shows it, changed or not.
     void OnTimer();
     // A slider moved, by any means (drag, click in the channel, keys, end of tracking).
     // horizontal tells which scroll message reported it: only pan sliders count for

@@ -26,13 +26,13 @@ public:
     // Streaming thread, with the filter lock held by the caller; takes no lock of
     // its own and allocates nothing. Reads the parameters once, at the start.
     HRESULT Process(LONGLONG position, SampleWindow* input, SampleWindow* output) override;
-    // The count and eight (slot, display value) pairs: 4 + 8 × 8 bytes.
+    // The count and one (slot, display value) pair per slot of the table.
     int SettingsSizeMax() override;
     // Reads the count and the pairs and sets each value through SetParam; pairs
     // read before a failure stay applied. E_FAIL for a failed or short read, and for
-    // a value of one of the seven parameters that is not a finite number.
+    // a value of one of the described parameters that is not a finite number.
     HRESULT ReadSettings(IStream* stream) override;
-    // Writes the count 8 and the pairs of slots 0 to 7 from GetParam (0.0 where it
+    // Writes the slot count and a pair for every slot, in order, from GetParam (0.0 where it
     // fails). E_FAIL for a failed or short write.
     HRESULT WriteSettings(IStream* stream) override;
     // The automation's change points and its envelopes evaluated at a frame;

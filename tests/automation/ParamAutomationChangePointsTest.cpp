@@ -32,13 +32,13 @@ std::vector<LONGLONG> PlainChangePoints(ParamAutomation* automation, LONG rate, 
 {
     std::vector<LONGLONG> points;
     int total = 0;
-    for (DWORD i = 0; i < 7; ++i) total += automation->Envelope(i)->SegmentCount();
+    for (DWORD i = 0; i < paramCount; ++i) total += automation->Envelope(i)->SegmentCount();
     if (total == 0) return points;
     const LONGLONG step = std::max<LONGLONG>(1, static_cast<LONGLONG>(rate * 0.02));
     const double h = rate / 10000000.0;
     for (LONGLONG g = (start / step) * step + ((start / step) * step < start ? step : 0); g < end; g += step)
         points.push_back(g);
-    for (DWORD i = 0; i < 7; ++i) {
+    for (DWORD i = 0; i < paramCount; ++i) {
         const ParamEnvelope* envelope = automation->Envelope(i);
         for (int j = 0; j < envelope->SegmentCount(); ++j) {
             const MP_ENVELOPE_SEGMENT segment = envelope->SegmentAt(j);
@@ -79,7 +79,7 @@ TEST(ParamAutomationChangePointsTest, MatchTheWalkOverEverySegmentForRandomEnvel
         for (REFERENCE_TIME t = -second; t < 20 * second; t += second / 7)
             contiguous.push_back(MP_ENVELOPE_SEGMENT{t, t + second / 7, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
         ASSERT_EQ(S_OK, automation->AddEnvelope(1, static_cast<DWORD>(contiguous.size()), contiguous.data()));
-        for (DWORD index = 2; index < 7; ++index) {
+        for (DWORD index = 2; index < paramCount; ++index) {
             std::vector<MP_ENVELOPE_SEGMENT> mixed;
             for (int j = 0; j < 60; ++j) {
                 const REFERENCE_TIME a = between(-second, 20 * second) / 1000 * 1000;
@@ -163,11 +163,11 @@ TEST(ParamAutomationChangePointsTest, TheListIsSizedForWhatLandsInTheSpanNotForE
         many.push_back(MP_ENVELOPE_SEGMENT{t, t + second / 100, 0.0f, 1.0f, MP_CURVE_LINEAR, 0});
     ASSERT_EQ(S_OK, automation->AddEnvelope(0xFFFFFFFF, static_cast<DWORD>(many.size()), many.data()));
 
-    // 441 frames from 0: boundaries at 0 (start of the first segment) for seven
-    // parameters, and the periodic point 0; 441 (the first end) is not before 441.
+    // 441 frames from 0: boundaries at 0 (start of the first segment) for every
+    // parameter, and the periodic point 0; 441 (the first end) is not before 441.
     std::vector<LONGLONG> points;
     ASSERT_EQ(S_OK, automation->CollectChangePoints(0, 441, points));
-    EXPECT_EQ(std::vector<LONGLONG>(8, 0), points);
+    EXPECT_EQ(std::vector<LONGLONG>(paramCount + 1, 0), points);
     EXPECT_LT(points.capacity(), 100u);
 }
 

@@ -203,10 +203,13 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         HRESULT expected;
     };
     const Case cases[] = {
-        {"GetParam index 8", [&](ParamAutomation* a) { return a->GetParam(8, &value); }, E_INVALIDARG},
-        {"GetParam index before null", [&](ParamAutomation* a) { return a->GetParam(8, nullptr); }, E_INVALIDARG},
+        {"GetParam index past the slots", [&](ParamAutomation* a) { return a->GetParam(paramSlotCount, &value); },
+         E_INVALIDARG},
+        {"GetParam index before null", [&](ParamAutomation* a) { return a->GetParam(paramSlotCount, nullptr); },
+         E_INVALIDARG},
         {"GetParam null value", [&](ParamAutomation* a) { return a->GetParam(0, nullptr); }, E_POINTER},
-        {"SetParam index 8", [&](ParamAutomation* a) { return a->SetParam(8, 1.0f); }, E_INVALIDARG},
+        {"SetParam index past the slots", [&](ParamAutomation* a) { return a->SetParam(paramSlotCount, 1.0f); },
+         E_INVALIDARG},
         {"SetParam NaN", [&](ParamAutomation* a) { return a->SetParam(paramGainL, nan); }, E_INVALIDARG},
         {"SetParam infinity", [&](ParamAutomation* a) { return a->SetParam(paramBypass, infinity); }, E_INVALIDARG},
         {"SetParam negative infinity", [&](ParamAutomation* a) { return a->SetParam(paramXPan, -infinity); },
@@ -214,8 +217,9 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         {"SetParam NaN in the spare slot", [&](ParamAutomation* a) { return a->SetParam(paramSpare, nan); }, S_OK},
         {"SetParam infinity in the spare slot", [&](ParamAutomation* a) { return a->SetParam(paramSpare, infinity); },
          S_OK},
-        {"AddEnvelope index 7", [&](ParamAutomation* a) { return a->AddEnvelope(7, 1, &segment); }, E_INVALIDARG},
-        {"AddEnvelope index before count", [&](ParamAutomation* a) { return a->AddEnvelope(7, 0, nullptr); },
+        {"AddEnvelope spare", [&](ParamAutomation* a) { return a->AddEnvelope(paramSpare, 1, &segment); },
+         E_INVALIDARG},
+        {"AddEnvelope index before count", [&](ParamAutomation* a) { return a->AddEnvelope(paramSpare, 0, nullptr); },
          E_INVALIDARG},
         {"AddEnvelope no segments", [&](ParamAutomation* a) { return a->AddEnvelope(2, 0, nullptr); }, S_OK},
         {"AddEnvelope null segments", [&](ParamAutomation* a) { return a->AddEnvelope(2, 1, nullptr); }, E_POINTER},
@@ -223,9 +227,9 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
          E_INVALIDARG},
         {"AddEnvelope infinite end value on all",
          [&](ParamAutomation* a) { return a->AddEnvelope(allParams, 2, infiniteEnd); }, E_INVALIDARG},
-        {"AddEnvelope index before values", [&](ParamAutomation* a) { return a->AddEnvelope(7, 2, nanStart); },
+        {"AddEnvelope index before values", [&](ParamAutomation* a) { return a->AddEnvelope(paramSpare, 2, nanStart); },
          E_INVALIDARG},
-        {"FlushEnvelope index 7", [&](ParamAutomation* a) { return a->FlushEnvelope(7, 0, 1); }, E_INVALIDARG},
+        {"FlushEnvelope spare", [&](ParamAutomation* a) { return a->FlushEnvelope(paramSpare, 0, 1); }, E_INVALIDARG},
         {"FlushEnvelope start after end", [&](ParamAutomation* a) { return a->FlushEnvelope(1, 101, 100); },
          E_INVALIDARG},
         {"FlushEnvelope start equal to end", [&](ParamAutomation* a) { return a->FlushEnvelope(1, 100, 100); }, S_OK},
@@ -234,12 +238,12 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         {"SetTimeFormat music", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_MUSIC, 0); }, E_INVALIDARG},
         {"SetTimeFormat reference", [&](ParamAutomation* a) { return a->SetTimeFormat(GUID_TIME_REFERENCE, 7); }, S_OK},
         {"GetParamCount null", [&](ParamAutomation* a) { return a->GetParamCount(nullptr); }, E_POINTER},
-        {"GetParamInfo index 7", [&](ParamAutomation* a) { return a->GetParamInfo(7, &info); }, E_INVALIDARG},
-        {"GetParamInfo index before null", [&](ParamAutomation* a) { return a->GetParamInfo(7, nullptr); },
+        {"GetParamInfo spare", [&](ParamAutomation* a) { return a->GetParamInfo(paramSpare, &info); }, E_INVALIDARG},
+        {"GetParamInfo index before null", [&](ParamAutomation* a) { return a->GetParamInfo(paramSpare, nullptr); },
          E_INVALIDARG},
         {"GetParamInfo null", [&](ParamAutomation* a) { return a->GetParamInfo(0, nullptr); }, E_POINTER},
-        {"GetParamText index 7", [&](ParamAutomation* a) { return a->GetParamText(7, &text); }, E_INVALIDARG},
-        {"GetParamText index before null", [&](ParamAutomation* a) { return a->GetParamText(7, nullptr); },
+        {"GetParamText spare", [&](ParamAutomation* a) { return a->GetParamText(paramSpare, &text); }, E_INVALIDARG},
+        {"GetParamText index before null", [&](ParamAutomation* a) { return a->GetParamText(paramSpare, nullptr); },
          E_INVALIDARG},
         {"GetParamText null", [&](ParamAutomation* a) { return a->GetParamText(0, nullptr); }, E_POINTER},
         {"GetNumTimeFormats null", [&](ParamAutomation* a) { return a->GetNumTimeFormats(nullptr); }, E_POINTER},
@@ -254,7 +258,7 @@ TEST_F(ParamAutomationTest, EachCallChecksItsArgumentsInOrder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, c.call(automation()));
     }
-    for (DWORD i = 0; i < 8; ++i) EXPECT_EQ(0, Segments(i)) << "a refused call changed envelope " << i;
+    for (DWORD i = 0; i < paramSlotCount; ++i) EXPECT_EQ(0, Segments(i)) << "a refused call changed envelope " << i;
     EXPECT_EQ(10.0f, Display(paramGainR));
     EXPECT_EQ(10.0f, Display(paramGainL));
     EXPECT_EQ(0.0f, Display(paramBypass));
@@ -277,11 +281,11 @@ TEST_F(ParamAutomationTest, SetParamHasNoRangeCheck)
     EXPECT_EQ(3.0f, automation()->Envelope(paramGainR)->CurrentValue());  // 30 of 0..20 over 0..2
 }
 
-TEST_F(ParamAutomationTest, AnEnvelopeForAllParametersReachesTheSevenButNotTheSpare)
+TEST_F(ParamAutomationTest, AnEnvelopeForAllParametersReachesEveryParameterButNotTheSpare)
 {
     MP_ENVELOPE_SEGMENT segments[2] = {Linear(0, second, 0.0f, 1.0f), Linear(second, 2 * second, 1.0f, 0.0f)};
     EXPECT_EQ(S_OK, automation()->AddEnvelope(allParams, 2, segments));
-    for (DWORD i = 0; i < 7; ++i) EXPECT_EQ(2, Segments(i)) << "parameter " << i;
+    for (DWORD i = 0; i < paramCount; ++i) EXPECT_EQ(2, Segments(i)) << "parameter " << i;
     EXPECT_EQ(0, Segments(paramSpare));
 }
 
@@ -294,16 +298,16 @@ TEST_F(ParamAutomationTest, FlushEnvelopeOverAnInstantRemovesOnlySegmentsAroundI
 
     ASSERT_EQ(S_OK, automation()->AddEnvelope(allParams, 3, segments));
     EXPECT_EQ(S_OK, automation()->FlushEnvelope(allParams, earliest, latest));
-    for (DWORD i = 0; i < 7; ++i) EXPECT_EQ(0, Segments(i)) << "parameter " << i;
+    for (DWORD i = 0; i < paramCount; ++i) EXPECT_EQ(0, Segments(i)) << "parameter " << i;
 }
 
 // ---- IMediaParamInfo
 
-TEST_F(ParamAutomationTest, DescribesSevenParametersInReferenceTime)
+TEST_F(ParamAutomationTest, DescribesTheTablesParametersInReferenceTime)
 {
     DWORD count = 0;
     EXPECT_EQ(S_OK, automation()->GetParamCount(&count));
-    EXPECT_EQ(7u, count);
+    EXPECT_EQ(paramCount, count);
     EXPECT_EQ(S_OK, automation()->GetNumTimeFormats(&count));
     EXPECT_EQ(1u, count);
 
@@ -533,7 +537,7 @@ TEST_F(ParamAutomationTest, IMediaParamInfoMethodsSitInThePublishedSlots)
 
     DWORD count = 0;
     EXPECT_EQ(S_OK, Slot<CountFn>(info, 3)(info, &count));
-    EXPECT_EQ(7u, count) << "GetParamCount";
+    EXPECT_EQ(paramCount, count) << "GetParamCount";
 
     MP_PARAMINFO row;
     EXPECT_EQ(S_OK, Slot<GetParamInfoFn>(info, 4)(info, paramGainL, &row));
@@ -663,8 +667,8 @@ TEST_F(ParamAutomationTest, UpdateAtSampleAtRateZeroStaysDefined)
 
 TEST_F(ParamAutomationTest, EnvelopeGivesEachSlotAndNothingPastTheTable)
 {
-    EXPECT_NE(automation()->Envelope(0), automation()->Envelope(7));
-    EXPECT_EQ(nullptr, automation()->Envelope(8));
+    EXPECT_NE(automation()->Envelope(0), automation()->Envelope(paramSpare));
+    EXPECT_EQ(nullptr, automation()->Envelope(paramSlotCount));
     EXPECT_FLOAT_EQ(0.8f, automation()->Envelope(paramPanR)->CurrentValue());
 }
 

@@ -110,9 +110,9 @@ std::vector<BYTE> Image(std::uint32_t count, const std::vector<std::pair<std::ui
     return bytes;
 }
 
-void ExpectValues(SettingsObject& object, const float (&expected)[7])
+void ExpectValues(SettingsObject& object, const float (&expected)[paramCount])
 {
-    for (DWORD slot = 0; slot < 7; ++slot) EXPECT_EQ(expected[slot], object.Value(slot)) << "slot " << slot;
+    for (DWORD slot = 0; slot < paramCount; ++slot) EXPECT_EQ(expected[slot], object.Value(slot)) << "slot " << slot;
 }
 
 // ---- Header text
@@ -349,7 +349,7 @@ TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
         const char* name;
         std::vector<BYTE> image;
         HRESULT expected;
-        float values[7];
+        float values[paramCount];
     };
     const Case cases[] = {
         {"count 0 changes nothing", Image(0, {}), S_OK, {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
@@ -390,19 +390,19 @@ TEST(SettingsStream, LoadAppliesThePairsItFindsInTheirOrder)
          E_FAIL,
          {0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
         {"a negative infinity for the last parameter fails",
-         Image(2, {{1, 3.0f}, {6, -infinity}}),
+         Image(2, {{1, 3.0f}, {paramCount - 1, -infinity}}),
          E_FAIL,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
         {"the spare slot's NaN loads like any pair",
-         Image(2, {{7, nan}, {1, 3.0f}}),
+         Image(2, {{paramSpare, nan}, {1, 3.0f}}),
          S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
         {"an infinity in the spare slot loads too",
-         Image(2, {{7, infinity}, {1, 3.0f}}),
+         Image(2, {{paramSpare, infinity}, {1, 3.0f}}),
          S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
         {"a NaN for a slot past the table is skipped",
-         Image(2, {{8, nan}, {1, 3.0f}}),
+         Image(2, {{paramSlotCount, nan}, {1, 3.0f}}),
          S_OK,
          {0.0f, 3.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f}},
     };

@@ -39,6 +39,7 @@ const RowCase rows[] = {
     {paramXPan, "XPan", "", MPT_BOOL, 0, 1, 1, 0.0f, 1.0f, 1.0f},
 };
 
+// The count hosts are told, and the rows behind it: the one place they are written.
 TEST(ParamTable, DescribesSevenParametersInEightRows)
 {
     EXPECT_EQ(7u, paramCount);
@@ -78,7 +79,7 @@ TEST(ParamTable, SpareRowIsAllZeroAndStartsAsNotANumber)
 
 TEST(ParamTable, IndexPastTheTableReadsTheSpareRow)
 {
-    EXPECT_EQ(&ParamTableRow(paramSpare), &ParamTableRow(8));
+    EXPECT_EQ(&ParamTableRow(paramSpare), &ParamTableRow(paramSlotCount));
     EXPECT_EQ(&ParamTableRow(paramSpare), &ParamTableRow(0xFFFFFFFFu));
 }
 

@@ -1,4 +1,4 @@
-// A test-only parameter table: the product's seven parameters, then one more,
+// A test-only parameter table: the product's parameters, then one more,
 // "Width", that reaches the mix, then the spare row. A row appended this way must
 // reach every binding that loops over a table.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-constexpr DWORD widthIndex = 7;
+constexpr DWORD widthIndex = paramCount;
 
 inline const ParamTable& WiderParamTable()
 {
