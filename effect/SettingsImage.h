@@ -4,16 +4,47 @@
 #pragma once
 
 #include "effect/ParamTable.h"
+#include "platform/stream.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace corvane {
+
+// The format version of the settings data this build writes into the stream's header.
+// A version fixes which table row each slot of the data carries; every earlier
+// version stays readable through SlotParam.
+constexpr int settingsVersion = 0;
 
 struct SettingsPair {
     std::uint32_t slot;
     float value;
 };
+
+// The table row that `slot` carries in data of format `version`, or noSlotParam for a
+// slot past the version's slots. A version this build does not know (a later one, or
+// a negative number) is read as the one it writes.
+constexpr DWORD noSlotParam = 0xFFFFFFFF;
+DWORD SlotParam(int version, std::uint32_t slot);
+
+// One pair of the data as the table sees it: the row it sets (noSlotParam: none) and
+// its display value. `refused` marks a value that is not a finite number for a
+// described parameter, which makes the data malformed; a spare row takes any value.
+struct SettingsEntry {
+    DWORD param;
+    float value;
+    bool refused;
+};
+SettingsEntry DecodePair(int version, SettingsPair pair);
+
+// Reads the data that follows the header, of format `version`, from `stream`: the
+// count, then each pair, handed to `apply` as the table sees it (rows it does not
+// carry are passed over). Ends with E_FAIL at a failed or short read and at a refused
+// value, which is not applied but stored in `refused` when given; the pairs before
+// stay applied. S_OK otherwise.
+HRESULT ReadSettingsData(IStream* stream, int version, const std::function<void(const SettingsEntry&)>& apply,
+                         SettingsEntry* refused = nullptr);
 
 class SettingsImage {
 public:

@@ -2,6 +2,7 @@
 #include "host/PresetFile.h"
 
 #include "base/MemoryStream.h"
+#include "base/PersistStreamBase.h"
 #include "effect/SettingsImage.h"
 #include "host/PendingFile.h"
 #include "host/PluginLoader.h"
@@ -13,35 +14,31 @@ namespace corvane {
 
 namespace {
 
-// A settings stream is 92 bytes; a preset file far larger than that is not one.
+// A settings stream is under a hundred bytes; a preset file far larger than that is not one.
 constexpr std::size_t largestPreset = 64 * 1024;
-// The stream's 24-byte text header, before the settings data.
-constexpr std::size_t headerBytes = 24;
 
-// The first pair of the preset that gives one of the catalog's parameters a value
-// that is not a finite number: a NaN or an infinity would reach every sample.
-// Pairs the file does not hold whole are left to the plug-in to refuse.
+// The pair of the preset that gives one of the catalog's parameters a value that is
+// not a finite number, read as the plug-in reads it: a NaN or an infinity would reach
+// every sample. A header or pairs the file does not hold whole are left to the
+// plug-in to refuse.
 bool FindNonFinite(const std::string& bytes, const ParamCatalog& catalog, std::string& found)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < headerBytes + SettingsImage::countBytes) return false;
-    const std::uint32_t count = SettingsImage::ReadCount(data + headerBytes);
-    std::size_t at = headerBytes + SettingsImage::countBytes;
-    for (std::uint32_t i = 0; i < count && at + SettingsImage::pairBytes <= bytes.size();
-         ++i, at += SettingsImage::pairBytes) {
-        const SettingsPair pair = SettingsImage::ReadPair(data + at);
-        const ParamDescription* param = catalog.FindIndex(pair.slot);
-        const float value = pair.value;
-        if (param != nullptr && !std::isfinite(value)) {
-            found = "it sets " + param->label + " to " +
-                    (std::isnan(value) ? "NaN"
-                     : value > 0       ? "+infinity"
-                                       : "-infinity") +
-                    ", not a finite number";
-            return true;
-        }
-    }
-    return false;
+    MemoryStream stream(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    HRESULT hr = S_OK;
+    const int version = ReadTextInt(&stream, &hr);
+    if (FAILED(hr)) return false;
+    SettingsEntry refused{noSlotParam, 0.0f, false};
+    ReadSettingsData(
+        &stream, version, [](const SettingsEntry&) {}, &refused);
+    const ParamDescription* param = refused.refused ? catalog.FindIndex(refused.param) : nullptr;
+    if (param == nullptr) return false;
+    const float value = refused.value;
+    found = "it sets " + param->label + " to " +
+            (std::isnan(value) ? "NaN"
+             : value > 0       ? "+infinity"
+                               : "-infinity") +
+            ", not a finite number";
+    return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "plugin/CrossFeedFilter.h"
 
 #include "automation/ParamAutomation.h"
+#include "effect/SettingsImage.h"
 
 #include <new>
 
@@ -114,6 +115,8 @@ HRESULT STDMETHODCALLTYPE CrossFeedFilter::Invoke(DISPID /*member*/, REFIID /*ri
     return E_NOTIMPL;
 }
 
+int CrossFeedFilter::FormatVersion() { return settingsVersion; }
+
 int CrossFeedFilter::DataSizeMax() { return SettingsSizeMax(); }
 
 HRESULT CrossFeedFilter::WriteData(IStream* stream)
@@ -125,7 +128,7 @@ HRESULT CrossFeedFilter::WriteData(IStream* stream)
 HRESULT CrossFeedFilter::ReadData(IStream* stream)
 {
     CritSecLock hold(Lock());
-    return ReadSettings(stream);
+    return ReadSettings(stream, StoredFormatVersion());
 }
 
 HRESULT CrossFeedFilter::CheckPinType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type)

@@ -57,8 +57,10 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* parameters,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
-    // Settings data after the stream header: the processor's, under the filter lock.
+    // Settings data after the stream header: the processor's, under the filter lock,
+    // written in the format this build writes and read in the format the header names.
     // Host threads (IPersistStream Load and Save).
+    int FormatVersion() override;
     int DataSizeMax() override;
     HRESULT WriteData(IStream* stream) override;
     HRESULT ReadData(IStream* stream) override;

@@ -32,14 +32,6 @@ PieceParams PieceFrom(ParamAutomation& source)
     return piece;
 }
 
-// Reads exactly `size` bytes: E_FAIL for a failed or short read.
-HRESULT ReadExactly(IStream* stream, unsigned char* bytes, ULONG size)
-{
-    ULONG read = 0;
-    const HRESULT hr = stream->Read(bytes, size, &read);
-    return SUCCEEDED(hr) && read == size ? S_OK : E_FAIL;
-}
-
 }  // namespace
 
 void GatherMixMotions(const ParamTable& table, ParamAutomation& source, ParamMotion* motions)
@@ -128,22 +120,16 @@ HRESULT CrossFeedProcessor::WriteSettings(IStream* stream)
     return SUCCEEDED(hr) && written == SettingsImage::writtenBytes ? S_OK : E_FAIL;
 }
 
-HRESULT CrossFeedProcessor::ReadSettings(IStream* stream)
+HRESULT CrossFeedProcessor::ReadSettings(IStream* stream) { return ReadSettings(stream, settingsVersion); }
+
+HRESULT CrossFeedProcessor::ReadSettings(IStream* stream, int version)
 {
     if (stream == nullptr) return E_POINTER;
-    unsigned char field[SettingsImage::pairBytes];
-    if (FAILED(ReadExactly(stream, field, SettingsImage::countBytes))) return E_FAIL;
-    const std::uint32_t count = SettingsImage::ReadCount(field);
     ParamAutomation* source = ParamSource();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (FAILED(ReadExactly(stream, field, SettingsImage::pairBytes))) return E_FAIL;
-        const SettingsPair pair = SettingsImage::ReadPair(field);
-        // A parameter that is not a finite number makes the stream malformed; the
-        // spare slot holds a NaN in every stream and loads like any other pair.
-        if (pair.slot < paramCount && !std::isfinite(pair.value)) return E_FAIL;
-        if (source != nullptr) source->SetParam(pair.slot, pair.value);  // a slot it refuses is skipped
-    }
-    return S_OK;
+    // The spare slot holds a NaN in every stream and loads like any other pair.
+    return ReadSettingsData(stream, version, [source](const SettingsEntry& entry) {
+        if (source != nullptr) source->SetParam(entry.param, entry.value);
+    });
 }
 
 }  // namespace corvane

@@ -28,10 +28,14 @@ public:
     HRESULT Process(LONGLONG position, SampleWindow* input, SampleWindow* output) override;
     // The count and one (slot, display value) pair per slot of the table.
     int SettingsSizeMax() override;
-    // Reads the count and the pairs and sets each value through SetParam; pairs
-    // read before a failure stay applied. E_FAIL for a failed or short read, and for
-    // a value of one of the described parameters that is not a finite number.
+    // Reads the count and the pairs of data in the format this build writes and sets
+    // each value through SetParam; pairs read before a failure stay applied. E_FAIL
+    // for a failed or short read, and for a value of one of the described parameters
+    // that is not a finite number.
     HRESULT ReadSettings(IStream* stream) override;
+    // The same for data of format `version`, whose slots map to the table's rows as
+    // that version placed them.
+    HRESULT ReadSettings(IStream* stream, int version);
     // Writes the slot count and a pair for every slot, in order, from GetParam (0.0 where it
     // fails). E_FAIL for a failed or short write.
     HRESULT WriteSettings(IStream* stream) override;

@@ -5,6 +5,7 @@
 #include "base/MemoryStream.h"
 #include "plugin/CrossFeedProcessor.h"
 #include "effect/ParamTable.h"
+#include "effect/SettingsImage.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FaultyStream.h"
 
@@ -43,6 +44,7 @@ public:
         return S_OK;
     }
 
+    int FormatVersion() override { return settingsVersion; }
     int DataSizeMax() override { return SettingsSizeMax(); }
     HRESULT WriteData(IStream* stream) override
     {
@@ -52,7 +54,7 @@ public:
     HRESULT ReadData(IStream* stream) override
     {
         CritSecLock guard(Lock());
-        return ReadSettings(stream);
+        return ReadSettings(stream, StoredFormatVersion());
     }
 
     void Set(DWORD slot, float display) { owner.ParamSource()->SetParam(slot, display); }
@@ -276,10 +278,19 @@ TEST(PersistStreamBase, AFailedSaveLeavesTheDirtyFlagAlone)
 
 // ---- The image of the processor's settings
 
-TEST(SettingsStream, AFreshObjectSavesTheDocumented92Bytes)
+// The bytes of a fresh object's settings in every format version there has been: the
+// one place where the stream's sizes and slots are written out. The version this build
+// writes is saved exactly so; every version loads into the table's own rows, so that a
+// project saved by any earlier build keeps its settings.
+struct GoldenStream {
+    int version;
+    std::vector<BYTE> bytes;
+};
+
+std::vector<GoldenStream> GoldenStreams()
 {
-    std::vector<BYTE> expected = Utf16(u"00000000000 ");
-    const BYTE data[] = {
+    std::vector<BYTE> version0 = Utf16(u"00000000000 ");
+    const BYTE data0[] = {
         0x08, 0x00, 0x00, 0x00,                          // count 8
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // Enabled 0.0
         0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,  // GainR 10.0 = 0x41200000
@@ -290,18 +301,56 @@ TEST(SettingsStream, AFreshObjectSavesTheDocumented92Bytes)
         0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,  // XPan 1.0
         0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xFF,  // spare slot: NaN 0xFFC00000
     };
-    expected.insert(expected.end(), data, data + sizeof(data));
-    ASSERT_EQ(92u, expected.size());
+    version0.insert(version0.end(), data0, data0 + sizeof(data0));
+    EXPECT_EQ(92u, version0.size());
+    EXPECT_EQ(68, SettingsObject().SettingsSizeMax());
+    return {{0, version0}};
+}
+
+TEST(SettingsStream, AFreshObjectSavesTheGoldenBytesOfItsVersionAndLoadsThoseOfEveryVersion)
+{
+    const std::vector<GoldenStream> golden = GoldenStreams();
+    ASSERT_EQ(settingsVersion, golden.back().version) << "the newest golden stream is the one this build writes";
 
     SettingsObject object;
     MemoryStream stream;
     EXPECT_EQ(S_OK, object.Save(&stream, TRUE));
-    EXPECT_EQ(expected, stream.Bytes());
-
+    EXPECT_EQ(golden.back().bytes, stream.Bytes());
     ULARGE_INTEGER size;
     size.QuadPart = 0;
     EXPECT_EQ(S_OK, object.GetSizeMax(&size));
-    EXPECT_EQ(92u, size.QuadPart);
+    EXPECT_EQ(golden.back().bytes.size(), size.QuadPart);
+
+    for (const GoldenStream& stream : golden) {
+        SCOPED_TRACE(stream.version);
+        // Another object, moved away from the defaults, comes back to them.
+        SettingsObject target;
+        for (DWORD index = 0; index < paramCount; ++index) target.Set(index, 0.0f);
+        MemoryStream saved(stream.bytes);
+        EXPECT_EQ(S_OK, target.Load(&saved));
+        EXPECT_EQ(stream.version, target.StoredFormatVersion());
+        EXPECT_EQ(stream.bytes.size(), saved.Position());
+        for (DWORD index = 0; index < paramCount; ++index) {
+            EXPECT_EQ(ParamTableRow(index).info.mpdNeutralValue, target.Value(index)) << "row " << index;
+        }
+        EXPECT_TRUE(std::isnan(target.Value(paramSpare)));
+    }
+}
+
+// Each version's slots reach the table's rows; numbers past them reach none, and a
+// version this build does not know is read as the one it writes.
+TEST(SettingsStream, SlotsOfEveryVersionMapToTheTablesRows)
+{
+    const struct {
+        int version;
+        std::uint32_t slot;
+        DWORD param;
+    } cases[] = {
+        {0, 0, paramBypass}, {0, 4, paramPanL},     {0, 6, paramXPan},
+        {0, 7, paramSpare},  {0, 8, noSlotParam},   {0, 0xFFFFFFFF, noSlotParam},
+        {-1, 1, paramGainR}, {1000, 7, paramSpare},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.param, SlotParam(c.version, c.slot)) << c.version << ", " << c.slot;
 }
 
 TEST(SettingsStream, LoadingASavedImageGivesAnotherObjectTheSameValues)
@@ -320,7 +369,7 @@ TEST(SettingsStream, LoadingASavedImageGivesAnotherObjectTheSameValues)
     ExpectValues(target, {1.0f, 10.0f, 5.0f, 25.0f, 10.0f, 1.0f, 0.0f});
     EXPECT_TRUE(std::isnan(target.Value(paramSpare)));
     EXPECT_EQ(S_FALSE, target.IsDirty());
-    EXPECT_EQ(92u, stream.Position());
+    EXPECT_EQ(stream.Bytes().size(), stream.Position());
 }
 
 TEST(SettingsStream, TheLargestFiniteValuesSaveAndLoadBackAsThemselves)

@@ -17,10 +17,10 @@ TEST(SettingsImageTest, WritesTheCountThenEverySlotWithItsValueInLittleEndianOrd
     const float values[paramSlotCount] = {1.0f,  10.0f, -2.5f, 0.0f,
                                           50.0f, 1.0f,  0.0f,  std::numeric_limits<float>::quiet_NaN()};
     const SettingsImage image = SettingsImage::Of(values);
-    ASSERT_EQ(68u, SettingsImage::writtenBytes);
+    ASSERT_EQ(SettingsImage::countBytes + paramSlotCount * SettingsImage::pairBytes, SettingsImage::writtenBytes);
     const unsigned char* bytes = image.Bytes();
 
-    const unsigned char count[] = {8, 0, 0, 0};
+    const unsigned char count[] = {paramSlotCount, 0, 0, 0};
     EXPECT_EQ(0, std::memcmp(bytes, count, 4));
     // Slot 2 holds -2.5: 0xC0200000.
     const unsigned char third[] = {2, 0, 0, 0, 0x00, 0x00, 0x20, 0xC0};

@@ -3,6 +3,7 @@
 #include "plugin/CrossFeedProcessor.h"
 
 #include "effect/ParamTable.h"
+#include "effect/SettingsImage.h"
 #include "support/FakeAutomationOwner.h"
 #include "support/FakeMediaSample.h"
 #include "support/WiderParamTable.h"
@@ -356,7 +357,7 @@ TEST_F(CrossFeedProcessorTest, LifecycleHooksSucceedAndLeaveAProposedOutputAlone
     const WAVEFORMATEX before = proposal;
     EXPECT_EQ(S_OK, processor.AdjustOutputFormat(&proposal));
     EXPECT_EQ(0, std::memcmp(&before, &proposal, sizeof(proposal)));
-    EXPECT_EQ(68, processor.SettingsSizeMax());  // count + 8 × (index, value) = 4 + 64
+    EXPECT_EQ(static_cast<int>(SettingsImage::writtenBytes), processor.SettingsSizeMax());
 }
 
 }  // namespace
