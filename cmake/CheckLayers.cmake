@@ -6,7 +6,8 @@
 #
 # Why the less obvious edges exist:
 #   panel -> effect: the panel names the parameters its controls drive by the
-#     parameter table's indices (effect/ParamTable.h), not by numbers of its own.
+#     parameter table's indices (effect/ParamTable.h), not by numbers of its own,
+#     and takes each slider's range from the table's row.
 cmake_policy(SET CMP0057 NEW)
 set(layers
   "base: platform"

@@ -8,8 +8,11 @@ namespace corvane {
 HeadlessPanelView::HeadlessPanelView()
 {
     // The page's controls, in the order the window's template creates them.
-    const int ids[] = {IDC_BYPASS,    IDC_GAIN_LINK, IDC_PAN_LINK,   IDC_WEB_SITE, IDC_LEFT_PAN,
-                       IDC_RIGHT_PAN, IDC_LEFT_GAIN, IDC_RIGHT_GAIN, IDC_ABOUT,    IDC_SKIN};
+    const int ids[] = {
+#define PANEL_CONTROL(id, ...) id,
+#include "resources/PanelControls.def"
+#undef PANEL_CONTROL
+    };
     for (int id : ids) {
         Control control;
         control.controlId = id;

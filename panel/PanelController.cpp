@@ -79,7 +79,8 @@ void PanelController::OnInitDialog()
 {
     if (!view) return;
     for (const ControlPlacement& placement : controlPlacements) view->PlaceControl(placement);
-    for (const SliderBinding& slider : sliderBindings) view->SetSliderRange(slider.controlId, 0, slider.maximum);
+    for (const SliderBinding& slider : sliderBindings)
+        view->SetSliderRange(slider.controlId, SliderMinimum(slider), SliderMaximum(slider));
     view->ShowAboutIcon();
     view->StartTimer(refreshTimerId, refreshPeriodMs);
 }
@@ -124,7 +125,7 @@ void PanelController::OnSliderMoved(int controlId, bool horizontal)
     view->MarkModified();
     if (!uiCallback) return;
     const SliderBinding* slider = FindSlider(controlId);
-    if (!slider || slider->horizontal != horizontal) return;
+    if (!slider || IsHorizontal(*slider) != horizontal) return;
     IParamUiCallback* callback = uiCallback;
     IMediaParams* params = mediaParams;
     HeldReference<IParamUiCallback> holdCallback(callback);
@@ -133,10 +134,11 @@ void PanelController::OnSliderMoved(int controlId, bool horizontal)
     SendValue(callback, slider->parameter, static_cast<float>(position));
     // The partner slider is not moved here; the next tick shows its new value.
     MP_DATA linked = 0.0f;
-    if (params && SUCCEEDED(params->GetParam(slider->linkParameter, &linked)) && linked != 0.0f) {
-        float partnerValue = slider->mirrored ? static_cast<float>(slider->maximum) - static_cast<float>(position)
-                                              : static_cast<float>(position);
-        SendValue(callback, slider->partner, partnerValue);
+    if (slider->partner != noPartner && params && SUCCEEDED(params->GetParam(slider->linkParameter, &linked)) &&
+        linked != 0.0f) {
+        const int partnerPosition =
+            slider->mirrored ? SliderMinimum(*slider) + SliderMaximum(*slider) - position : position;
+        SendValue(callback, slider->partner, static_cast<float>(partnerPosition));
     }
 }
 

@@ -18,12 +18,11 @@ const std::array<ControlPlacement, 10> controlPlacements = {{
     {IDC_WEB_SITE, 30, 208, 67, 24, false},
 }};
 
-// A slider's maximum is its parameter's largest display value.
 const std::array<SliderBinding, 4> sliderBindings = {{
-    {IDC_LEFT_GAIN, paramGainL, paramGainR, paramXGain, false, 20, false},
-    {IDC_RIGHT_GAIN, paramGainR, paramGainL, paramXGain, false, 20, false},
-    {IDC_LEFT_PAN, paramPanL, paramPanR, paramXPan, true, 50, true},
-    {IDC_RIGHT_PAN, paramPanR, paramPanL, paramXPan, true, 50, true},
+    {IDC_LEFT_GAIN, paramGainL, paramGainR, paramXGain, false},
+    {IDC_RIGHT_GAIN, paramGainR, paramGainL, paramXGain, false},
+    {IDC_LEFT_PAN, paramPanL, paramPanR, paramXPan, true},
+    {IDC_RIGHT_PAN, paramPanR, paramPanL, paramXPan, true},
 }};
 
 const std::array<SwitchBinding, 3> switchBindings = {{
@@ -44,6 +43,29 @@ const SwitchBinding* FindSwitch(int controlId)
     for (const SwitchBinding& button : switchBindings)
         if (button.controlId == controlId) return &button;
     return nullptr;
+}
+
+const ControlPlacement* FindPlacement(int controlId)
+{
+    for (const ControlPlacement& placement : controlPlacements)
+        if (placement.controlId == controlId) return &placement;
+    return nullptr;
+}
+
+int SliderMinimum(const SliderBinding& slider)
+{
+    return static_cast<int>(ParamTableRow(slider.parameter).info.mpdMinValue);
+}
+
+int SliderMaximum(const SliderBinding& slider)
+{
+    return static_cast<int>(ParamTableRow(slider.parameter).info.mpdMaxValue);
+}
+
+bool IsHorizontal(const SliderBinding& slider)
+{
+    const ControlPlacement* placement = FindPlacement(slider.controlId);
+    return placement != nullptr && placement->width > placement->height;
 }
 
 #ifndef BRIVO_WEB_ADDRESS

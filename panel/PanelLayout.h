@@ -28,16 +28,17 @@ struct ControlPlacement {
 // In placement order, skin first.
 extern const std::array<ControlPlacement, 10> controlPlacements;
 
-// A slider, the parameter it drives and the partner that its link switch couples to
-// it; parameters are indices of the parameter table (ParamIndex).
+// A slider, the parameter it drives and, when it has one, the partner that its link
+// switch couples to it; parameters are indices of the parameter table (ParamIndex).
+// Its positions are the parameter's display values, so its range is the parameter's
+// (SliderMinimum, SliderMaximum), and it lies along its longer side (IsHorizontal).
+constexpr DWORD noPartner = 0xFFFFFFFF;
 struct SliderBinding {
     int controlId;
     DWORD parameter;
-    DWORD partner;
-    DWORD linkParameter;
-    bool horizontal;  // pan sliders; the gain sliders are vertical
-    int maximum;      // range is 0 to maximum, positions are display values
-    bool mirrored;    // the partner receives maximum - value instead of value
+    DWORD partner;        // noPartner for a slider of its own
+    DWORD linkParameter;  // the switch that couples the partner; unused without one
+    bool mirrored;        // the partner receives minimum + maximum - value instead of value
 };
 
 // In refresh order: left gain, right gain, left pan, right pan.
@@ -55,6 +56,14 @@ extern const std::array<SwitchBinding, 3> switchBindings;
 // The binding of a slider or switch by control id, or null for any other control.
 const SliderBinding* FindSlider(int controlId);
 const SwitchBinding* FindSwitch(int controlId);
+// The placement of a control by id, or null for an id the page does not place.
+const ControlPlacement* FindPlacement(int controlId);
+
+// A slider's range: its parameter's smallest and largest display values.
+int SliderMinimum(const SliderBinding& slider);
+int SliderMaximum(const SliderBinding& slider);
+// Whether the slider is placed wider than tall: it then moves left and right.
+bool IsHorizontal(const SliderBinding& slider);
 
 // The page's refresh timer: id 0, every 25 ms.
 constexpr UINT refreshTimerId = 0;

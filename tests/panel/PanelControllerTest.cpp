@@ -42,7 +42,7 @@ protected:
     {
         view.SetSliderPosition(controlId, position);
         const SliderBinding* slider = FindSlider(controlId);
-        controller.OnSliderMoved(controlId, slider->horizontal);
+        controller.OnSliderMoved(controlId, IsHorizontal(*slider));
     }
 
     // The user clicks a push-like check box, which toggles before it notifies.

@@ -17,13 +17,6 @@ bool Overlap(const ControlPlacement& a, const ControlPlacement& b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-const ControlPlacement* PlacementOf(int controlId)
-{
-    for (const ControlPlacement& placement : controlPlacements)
-        if (placement.controlId == controlId) return &placement;
-    return nullptr;
-}
-
 TEST(PanelLayoutTest, EveryControlLiesInsideTheSkin)
 {
     for (const ControlPlacement& p : controlPlacements) {
@@ -59,30 +52,38 @@ TEST(PanelLayoutTest, EachControlHasOnePlaceAndEveryBoundControlHasOne)
 {
     std::set<int> ids;
     for (const ControlPlacement& p : controlPlacements) EXPECT_TRUE(ids.insert(p.controlId).second) << p.controlId;
-    for (const SliderBinding& slider : sliderBindings) EXPECT_NE(PlacementOf(slider.controlId), nullptr);
-    for (const SwitchBinding& button : switchBindings) EXPECT_NE(PlacementOf(button.controlId), nullptr);
-    for (int id : {IDC_WEB_SITE, IDC_ABOUT}) EXPECT_NE(PlacementOf(id), nullptr);
+    for (const SliderBinding& slider : sliderBindings) EXPECT_NE(FindPlacement(slider.controlId), nullptr);
+    for (const SwitchBinding& button : switchBindings) EXPECT_NE(FindPlacement(button.controlId), nullptr);
+    for (int id : {IDC_WEB_SITE, IDC_ABOUT}) EXPECT_NE(FindPlacement(id), nullptr);
 }
 
-TEST(PanelLayoutTest, SlidersLieAlongTheirOwnOrientation)
+// The pan sliders lie across the page and the gain sliders up and down, from their
+// rectangles alone.
+TEST(PanelLayoutTest, SlidersLieAlongTheirLongerSide)
 {
-    for (const SliderBinding& slider : sliderBindings) {
-        const ControlPlacement* p = PlacementOf(slider.controlId);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(slider.horizontal, p->width > p->height) << slider.controlId;
+    const struct {
+        int controlId;
+        bool horizontal;
+    } cases[] = {{IDC_LEFT_GAIN, false}, {IDC_RIGHT_GAIN, false}, {IDC_LEFT_PAN, true}, {IDC_RIGHT_PAN, true}};
+    for (const auto& c : cases) {
+        const SliderBinding* slider = FindSlider(c.controlId);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(c.horizontal, IsHorizontal(*slider)) << c.controlId;
     }
 }
 
 TEST(PanelLayoutTest, LinkedSlidersArePartnersOfEachOther)
 {
     for (const SliderBinding& slider : sliderBindings) {
+        if (slider.partner == noPartner) continue;
         const SliderBinding* partner = nullptr;
         for (const SliderBinding& other : sliderBindings)
             if (other.parameter == slider.partner) partner = &other;
         ASSERT_NE(partner, nullptr) << slider.controlId;
         EXPECT_EQ(partner->partner, slider.parameter);
         EXPECT_EQ(partner->linkParameter, slider.linkParameter);
-        EXPECT_EQ(partner->maximum, slider.maximum);
+        EXPECT_EQ(SliderMinimum(*partner), SliderMinimum(slider));
+        EXPECT_EQ(SliderMaximum(*partner), SliderMaximum(slider));
     }
 }
 
@@ -93,8 +94,8 @@ TEST(PanelLayoutTest, ControlsMatchTheParametersTheyDrive)
     for (const SliderBinding& slider : sliderBindings) {
         const MP_PARAMINFO& info = ParamTableRow(slider.parameter).info;
         EXPECT_EQ(info.mpType, MPT_FLOAT) << slider.controlId;
-        EXPECT_EQ(info.mpdMinValue, 0.0f) << slider.controlId;
-        EXPECT_EQ(info.mpdMaxValue, static_cast<float>(slider.maximum)) << slider.controlId;
+        EXPECT_EQ(info.mpdMinValue, static_cast<float>(SliderMinimum(slider))) << slider.controlId;
+        EXPECT_EQ(info.mpdMaxValue, static_cast<float>(SliderMaximum(slider))) << slider.controlId;
         EXPECT_EQ(ParamTableRow(slider.linkParameter).info.mpType, MPT_BOOL) << slider.controlId;
     }
     for (const SwitchBinding& button : switchBindings)
