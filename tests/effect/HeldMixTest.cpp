@@ -1,5 +1,6 @@
-// Every form of the held-weight mix that this processor can run gives the bits of
-// the plain cross-feed law with weights that do not move.
+// Every form of the held-weight mix that this processor can run, on interleaved
+// frames and on separate channel buffers, gives the bits of the plain cross-feed
+// law with weights that do not move.
 #include "effect/HeldMix.h"
 
 #include "support/CrossFeedLaw.h"
@@ -112,6 +113,109 @@ TEST(HeldMixTest, OverlappingButShiftedMemoryIsMixedFrameByFrame)
     ApplyCrossFeedLaw(expected.data(), expected.data() + 2, 37, law);
     MixHeld(actual.data(), actual.data() + 2, 37, HeldWeights::Of(1.5f, 0.5f, 0.25f, 0.125f));
     EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
+}
+
+// Where the planar forms' four buffers lie, in floats from the start of one block
+// of memory; each output the same memory as an input or apart from both.
+struct PlanarLayout {
+    const char* what;
+    std::size_t inLeft, inRight, outLeft, outRight;
+};
+
+constexpr std::size_t planarRegion = 4097 + 9;
+const PlanarLayout planarLayouts[] = {
+    {"apart", 0, planarRegion, 2 * planarRegion, 3 * planarRegion},
+    {"in place", 0, planarRegion, 0, planarRegion},
+    {"crossed", 0, planarRegion, planarRegion, 0},
+    {"both outputs on one buffer", 0, planarRegion, 2 * planarRegion, 2 * planarRegion},
+    {"one input buffer, one output buffer", 0, 0, planarRegion, planarRegion},
+    {"all on one buffer", 0, 0, 0, 0},
+    {"unaligned, apart", 1, planarRegion + 3, 2 * planarRegion + 2, 3 * planarRegion + 1},
+};
+
+// The memory a planar mix leaves: the law's outputs of the interleaved frames,
+// the left outputs written before the right ones.
+std::vector<float> PlanarExpected(const std::vector<float>& memory, const PlanarLayout& layout, LONG frames,
+                                  const LawState& law)
+{
+    std::vector<float> interleaved(2 * static_cast<std::size_t>(frames)), mixed(interleaved.size());
+    for (LONG k = 0; k < frames; ++k) {
+        interleaved[2 * k] = memory[layout.inLeft + k];
+        interleaved[2 * k + 1] = memory[layout.inRight + k];
+    }
+    ApplyCrossFeedLaw(interleaved.data(), mixed.data(), frames, law);
+    std::vector<float> expected = memory;
+    for (LONG k = 0; k < frames; ++k) expected[layout.outLeft + k] = mixed[2 * k];
+    for (LONG k = 0; k < frames; ++k) expected[layout.outRight + k] = mixed[2 * k + 1];
+    return expected;
+}
+
+TEST(HeldMixTest, EveryPlanarFormMatchesTheLawOverWeightsLengthsAndBufferLayouts)
+{
+    PlanarHeldMixForm forms[4];
+    const int formCount = AvailablePlanarHeldMixForms(forms);
+    ASSERT_GE(formCount, 1);
+    const std::vector<float> audio = TestAudio(4 * planarRegion, 5);
+    for (int f = 0; f < formCount; ++f) {
+        for (const Weights& w : weightTable) {
+            const LawState law{w.gL, w.gR, w.sL, w.sR, 0, 0, 0, 0, 0, 0, 0, 0};
+            const HeldWeights held = HeldWeights::Of(w.gL, w.gR, w.sL, w.sR);
+            for (const LONG frames : lengths) {
+                for (const PlanarLayout& layout : planarLayouts) {
+                    SCOPED_TRACE(testing::Message()
+                                 << forms[f].name << ", " << w.name << ", " << frames << " frames, " << layout.what);
+                    std::vector<float> memory = audio;
+                    const std::vector<float> expected = PlanarExpected(memory, layout, frames, law);
+                    float* base = memory.data();
+                    forms[f].mix(base + layout.inLeft, base + layout.inRight, base + layout.outLeft,
+                                 base + layout.outRight, frames, held);
+                    EXPECT_EQ(0, std::memcmp(expected.data(), memory.data(), memory.size() * sizeof(float)));
+                }
+            }
+        }
+    }
+}
+
+TEST(HeldMixTest, EveryPlanarFormGivesTheBitsComputedOutsideTheBuildForHardFrames)
+{
+    // Nine copies of each frame: a group of the widest form and a plain tail.
+    constexpr LONG frames = 9;
+    PlanarHeldMixForm forms[4];
+    const int formCount = AvailablePlanarHeldMixForms(forms);
+    for (int f = 0; f < formCount; ++f) {
+        for (int v = 0; v < lawVectorCount; ++v) {
+            const LawVector& vector = lawVectors[v];
+            SCOPED_TRACE(testing::Message() << forms[f].name << ", row " << v << ": " << vector.what);
+            const HeldWeights held = HeldWeights::Of(FloatOfBits(vector.weights[0]), FloatOfBits(vector.weights[1]),
+                                                     FloatOfBits(vector.weights[2]), FloatOfBits(vector.weights[3]));
+            std::vector<float> left(frames, FloatOfBits(vector.frame[0])), right(frames, FloatOfBits(vector.frame[1]));
+            forms[f].mix(left.data(), right.data(), left.data(), right.data(), frames, held);
+            for (LONG k = 0; k < frames; ++k) {
+                EXPECT_EQ(vector.output[0], BitsOfFloat(left[k])) << "frame " << k;
+                EXPECT_EQ(vector.output[1], BitsOfFloat(right[k])) << "frame " << k;
+            }
+        }
+    }
+}
+
+TEST(HeldMixTest, PlanarBuffersOverlappingInPartAreMixedFrameByFrame)
+{
+    // The left output one frame ahead of the left input: each frame reads the
+    // left output the previous frame wrote.
+    const std::vector<float> audio = TestAudio(2 * 40, 13);
+    const LawState law{1.5f, 0.5f, 0.25f, 0.125f, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<float> left(audio.begin(), audio.begin() + 40), right(audio.begin() + 40, audio.end());
+    std::vector<float> expectedLeft = left, expectedRight = right;
+    for (LONG k = 0; k < 37; ++k) {
+        float frame[2] = {expectedLeft[k], expectedRight[k]};
+        ApplyCrossFeedLaw(frame, frame, 1, law);
+        expectedLeft[k + 1] = frame[0];
+        expectedRight[k] = frame[1];
+    }
+    MixHeldPlanar(left.data(), right.data(), left.data() + 1, right.data(), 37,
+                  HeldWeights::Of(1.5f, 0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(0, std::memcmp(expectedLeft.data(), left.data(), left.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(expectedRight.data(), right.data(), right.size() * sizeof(float)));
 }
 
 }  // namespace
