@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvane {
 
@@ -62,15 +63,23 @@ bool PlanarCrossFeed::InternalOf(std::uint32_t index, float display, float& inte
 void PlanarCrossFeed::SetDisplayValue(std::uint32_t index, float display)
 {
     float internal;
-    if (!InternalOf(index, display, internal)) return;
-    value[index].Hold(internal);
-    if (index == paramBypass) wetShare.Hold(WetShareOf(internal));
+    if (InternalOf(index, display, internal)) HoldInternal(index, internal);
 }
 
 void PlanarCrossFeed::GlideDisplayValue(std::uint32_t index, float display)
 {
     float internal;
-    if (!InternalOf(index, display, internal)) return;
+    if (InternalOf(index, display, internal)) GlideInternal(index, internal);
+}
+
+void PlanarCrossFeed::HoldInternal(std::uint32_t index, float internal)
+{
+    value[index].Hold(internal);
+    if (index == paramBypass) wetShare.Hold(WetShareOf(internal));
+}
+
+void PlanarCrossFeed::GlideInternal(std::uint32_t index, float internal)
+{
     if (ParamTableRow(index).info.mpType != MPT_FLOAT) {
         // Switches change at once; the bypass switch's audio crossfades instead.
         value[index].Hold(internal);
@@ -78,6 +87,20 @@ void PlanarCrossFeed::GlideDisplayValue(std::uint32_t index, float display)
         return;
     }
     value[index].GlideTo(internal, glideFrames);
+}
+
+bool PlanarCrossFeed::PortInternal(std::uint32_t index, float display, float& internal)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &display, sizeof bits);
+    PortMemo& memo = portMemo[index];
+    if (!memo.known || memo.displayBits != bits) {
+        memo.known = true;
+        memo.displayBits = bits;
+        memo.valid = InternalOf(index, display, memo.internal);
+    }
+    internal = memo.internal;
+    return memo.valid;
 }
 
 float PlanarCrossFeed::InternalValue(std::uint32_t index) const
@@ -206,9 +229,10 @@ void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
     for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p) {
         if (ports[p] == nullptr) continue;
         const std::uint32_t param = ParamOfPort(p);
-        const float display = DisplayOfPortValue(param, *ports[p]);
-        if (holdNextRun) SetDisplayValue(param, display);
-        else GlideDisplayValue(param, display);
+        float internal;
+        if (!PortInternal(param, DisplayOfPortValue(param, *ports[p]), internal)) continue;
+        if (holdNextRun) HoldInternal(param, internal);
+        else GlideInternal(param, internal);
     }
     holdNextRun = false;
     const float* inLeft = ports[portInLeft];

@@ -80,6 +80,12 @@ private:
     // The display value held to the parameter's range and converted; false for a
     // NaN or an index past the parameters.
     bool InternalOf(std::uint32_t index, float display, float& internal) const;
+    // As InternalOf for a control port's display value, converted again only when
+    // the port's value changes (a host sets the same values run after run).
+    bool PortInternal(std::uint32_t index, float display, float& internal);
+    // What SetDisplayValue and GlideDisplayValue do with the converted value.
+    void HoldInternal(std::uint32_t index, float internal);
+    void GlideInternal(std::uint32_t index, float internal);
     // True while a value glides or the switch crossfades.
     bool Gliding() const;
     // Frames until the first glide under way lands (chunkFrames when none is).
@@ -103,6 +109,14 @@ private:
     // The processed audio's share of the output: 1 while processing, 0 while
     // bypassed, in between while the switch crossfades.
     ParamGlide wetShare;
+    // The last display value each control port gave and what it converted to.
+    struct PortMemo {
+        bool known = false;
+        bool valid = false;  // false for a NaN, which changes nothing
+        std::uint32_t displayBits = 0;
+        float internal = 0.0f;
+    };
+    PortMemo portMemo[paramCount];
     float stagedLeft[chunkFrames];  // a piece of partly overlapping buffers
     float stagedRight[chunkFrames];
     float dryLeft[chunkFrames];  // the unprocessed frames of a crossfading piece

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,16 @@ std::vector<Scenario> Scenarios()
     AddRuns(staggered, With(With(settings, paramPanL, 5.0f), paramBypass, 0.0f), {60, 211});
     AddRuns(staggered, With(settings, paramPanL, 5.0f), {7, 500, 1000});
     all.push_back(staggered);
+
+    // A NaN changes nothing; a value after it glides from where the old one is.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Scenario notANumber{"a port at NaN between values", 44100, {}};
+    AddRuns(notANumber, With(settings, paramGainL, nan), {100});
+    AddRuns(notANumber, settings, {100});
+    AddRuns(notANumber, With(settings, paramGainL, nan), {100});
+    AddRuns(notANumber, With(settings, paramGainL, 18.0f), {100, 400});
+    AddRuns(notANumber, With(settings, paramGainL, nan), {300});
+    all.push_back(notANumber);
 
     // Activation takes the next run's values as they are, in the middle of a glide.
     Scenario activation{"activation during a glide", 48000, {}};
