@@ -23,8 +23,8 @@ bool SameOrApart(const float* a, const float* b, std::uint32_t count)
 
 // The buffers the effect's planar law takes as they are: each output the same
 // memory as an input or apart from both, the outputs one buffer or apart.
-bool RendersInPlace(const float* inLeft, const float* inRight, const float* outLeft, const float* outRight,
-                    std::uint32_t frames)
+bool SameOrApartBuffers(const float* inLeft, const float* inRight, const float* outLeft, const float* outRight,
+                        std::uint32_t frames)
 {
     return SameOrApart(outLeft, inLeft, frames) && SameOrApart(outLeft, inRight, frames) &&
            SameOrApart(outRight, inLeft, frames) && SameOrApart(outRight, inRight, frames) &&
@@ -203,7 +203,7 @@ void PlanarCrossFeed::Render(const float* inLeft, const float* inRight, float* o
                              std::uint32_t frames)
 {
     if (frames == 0) return;
-    if (!RendersInPlace(inLeft, inRight, outLeft, outRight, frames)) {
+    if (!SameOrApartBuffers(inLeft, inRight, outLeft, outRight, frames)) {
         RenderStaged(inLeft, inRight, outLeft, outRight, frames);
         return;
     }
