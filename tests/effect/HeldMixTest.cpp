@@ -115,38 +115,52 @@ TEST(HeldMixTest, OverlappingButShiftedMemoryIsMixedFrameByFrame)
     EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
 }
 
-// Where the planar forms' four buffers lie, in floats from the start of one block
-// of memory; each output the same memory as an input or apart from both.
+// Where the planar forms' four buffers lie in one block of memory: in regions of
+// the frames' length and a gap (inLeft, inRight, outLeft, outRight), each moved on
+// by a few floats where `skew` says so. Each output is the same memory as an input
+// or apart from both.
 struct PlanarLayout {
     const char* what;
-    std::size_t inLeft, inRight, outLeft, outRight;
+    std::size_t region[4];
+    std::size_t skew[4];
 };
 
-constexpr std::size_t planarRegion = 4097 + 9;
 const PlanarLayout planarLayouts[] = {
-    {"apart", 0, planarRegion, 2 * planarRegion, 3 * planarRegion},
-    {"in place", 0, planarRegion, 0, planarRegion},
-    {"crossed", 0, planarRegion, planarRegion, 0},
-    {"both outputs on one buffer", 0, planarRegion, 2 * planarRegion, 2 * planarRegion},
-    {"one input buffer, one output buffer", 0, 0, planarRegion, planarRegion},
-    {"all on one buffer", 0, 0, 0, 0},
-    {"unaligned, apart", 1, planarRegion + 3, 2 * planarRegion + 2, 3 * planarRegion + 1},
+    {"apart", {0, 1, 2, 3}, {}},
+    {"in place", {0, 1, 0, 1}, {}},
+    {"crossed", {0, 1, 1, 0}, {}},
+    {"both outputs on one buffer", {0, 1, 2, 2}, {}},
+    {"one input buffer, one output buffer", {0, 0, 1, 1}, {}},
+    {"all on one buffer", {0, 0, 0, 0}, {}},
+    {"unaligned, apart", {0, 1, 2, 3}, {1, 3, 2, 1}},
 };
+
+// The four buffers' places, in floats from the start of the memory, for `frames` frames.
+struct PlanarPlaces {
+    std::size_t inLeft, inRight, outLeft, outRight, memory;
+};
+
+PlanarPlaces PlacesOf(const PlanarLayout& layout, LONG frames)
+{
+    const std::size_t region = static_cast<std::size_t>(frames) + 8;
+    const auto at = [&](int i) { return layout.region[i] * region + layout.skew[i]; };
+    return {at(0), at(1), at(2), at(3), 4 * region};
+}
 
 // The memory a planar mix leaves: the law's outputs of the interleaved frames,
 // the left outputs written before the right ones.
-std::vector<float> PlanarExpected(const std::vector<float>& memory, const PlanarLayout& layout, LONG frames,
+std::vector<float> PlanarExpected(const std::vector<float>& memory, const PlanarPlaces& at, LONG frames,
                                   const LawState& law)
 {
     std::vector<float> interleaved(2 * static_cast<std::size_t>(frames)), mixed(interleaved.size());
     for (LONG k = 0; k < frames; ++k) {
-        interleaved[2 * k] = memory[layout.inLeft + k];
-        interleaved[2 * k + 1] = memory[layout.inRight + k];
+        interleaved[2 * k] = memory[at.inLeft + k];
+        interleaved[2 * k + 1] = memory[at.inRight + k];
     }
     ApplyCrossFeedLaw(interleaved.data(), mixed.data(), frames, law);
     std::vector<float> expected = memory;
-    for (LONG k = 0; k < frames; ++k) expected[layout.outLeft + k] = mixed[2 * k];
-    for (LONG k = 0; k < frames; ++k) expected[layout.outRight + k] = mixed[2 * k + 1];
+    for (LONG k = 0; k < frames; ++k) expected[at.outLeft + k] = mixed[2 * k];
+    for (LONG k = 0; k < frames; ++k) expected[at.outRight + k] = mixed[2 * k + 1];
     return expected;
 }
 
@@ -155,7 +169,7 @@ TEST(HeldMixTest, EveryPlanarFormMatchesTheLawOverWeightsLengthsAndBufferLayouts
     PlanarHeldMixForm forms[4];
     const int formCount = AvailablePlanarHeldMixForms(forms);
     ASSERT_GE(formCount, 1);
-    const std::vector<float> audio = TestAudio(4 * planarRegion, 5);
+    const std::vector<float> audio = TestAudio(4 * (4097 + 8), 5);
     for (int f = 0; f < formCount; ++f) {
         for (const Weights& w : weightTable) {
             const LawState law{w.gL, w.gR, w.sL, w.sR, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -164,11 +178,12 @@ TEST(HeldMixTest, EveryPlanarFormMatchesTheLawOverWeightsLengthsAndBufferLayouts
                 for (const PlanarLayout& layout : planarLayouts) {
                     SCOPED_TRACE(testing::Message()
                                  << forms[f].name << ", " << w.name << ", " << frames << " frames, " << layout.what);
-                    std::vector<float> memory = audio;
-                    const std::vector<float> expected = PlanarExpected(memory, layout, frames, law);
+                    const PlanarPlaces at = PlacesOf(layout, frames);
+                    std::vector<float> memory(audio.begin(), audio.begin() + at.memory);
+                    const std::vector<float> expected = PlanarExpected(memory, at, frames, law);
                     float* base = memory.data();
-                    forms[f].mix(base + layout.inLeft, base + layout.inRight, base + layout.outLeft,
-                                 base + layout.outRight, frames, held);
+                    forms[f].mix(base + at.inLeft, base + at.inRight, base + at.outLeft, base + at.outRight, frames,
+                                 held);
                     EXPECT_EQ(0, std::memcmp(expected.data(), memory.data(), memory.size() * sizeof(float)));
                 }
             }

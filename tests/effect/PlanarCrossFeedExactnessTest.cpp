@@ -22,26 +22,27 @@ using namespace corvane;
 namespace {
 
 constexpr std::uint32_t longestRun = 4097;
-// Room for one buffer of the longest run, with a gap after it.
-constexpr std::size_t region = longestRun + 16;
 
-// Where the four audio ports point, in floats from the start of one block of memory.
+// Where the four audio ports point in one block of memory: in regions as long as
+// a scenario's longest run and a gap (inLeft, inRight, outLeft, outRight), each
+// moved on by a few floats where `skew` says so.
 struct Layout {
     const char* what;
-    std::size_t inLeft, inRight, outLeft, outRight;
+    std::size_t region[4];
+    std::size_t skew[4];
 };
 
 const Layout layouts[] = {
-    {"four buffers apart", 0, region, 2 * region, 3 * region},
-    {"in place", 0, region, 0, region},
-    {"each output on the other channel's input", 0, region, region, 0},
-    {"the left output on the right input, the right output apart", 0, region, region, 2 * region},
-    {"the right output on the left input, the left output apart", 0, region, 2 * region, 0},
-    {"a mono source on both inputs, outputs apart", 0, 0, region, 2 * region},
-    {"a mono source on both inputs, both outputs on one buffer", 0, 0, region, region},
-    {"all four ports on one buffer", 0, 0, 0, 0},
-    {"outputs overlapping the inputs in part", 0, region, 3, region + 5},
-    {"outputs overlapping each other in part", 0, region, 2 * region, 2 * region + 7},
+    {"four buffers apart", {0, 1, 2, 3}, {}},
+    {"in place", {0, 1, 0, 1}, {}},
+    {"each output on the other channel's input", {0, 1, 1, 0}, {}},
+    {"the left output on the right input, the right output apart", {0, 1, 1, 2}, {}},
+    {"the right output on the left input, the left output apart", {0, 1, 2, 0}, {}},
+    {"a mono source on both inputs, outputs apart", {0, 0, 1, 2}, {}},
+    {"a mono source on both inputs, both outputs on one buffer", {0, 0, 1, 1}, {}},
+    {"all four ports on one buffer", {0, 0, 0, 0}, {}},
+    {"outputs overlapping the inputs in part", {0, 1, 0, 1}, {0, 0, 3, 5}},
+    {"outputs overlapping each other in part", {0, 1, 2, 2}, {0, 0, 0, 7}},
 };
 
 // One run of the host: the control ports' values, then `frames` frames; an
@@ -165,21 +166,21 @@ PlanarAudio Audio()
 template <typename Renderer>
 class Rig {
 public:
-    Rig(std::uint32_t rate, const Layout& layout) : renderer(rate), memory(4 * region), layout(layout) {}
+    Rig(std::uint32_t rate, const Layout& layout, std::size_t region) : renderer(rate), memory(4 * region)
+    {
+        for (int i = 0; i < 4; ++i) at[i] = layout.region[i] * region + layout.skew[i];
+    }
 
-    // Fills the inputs with frames [at, at + frames) of `audio` (the right input
+    // Fills the inputs with frames [from, from + frames) of `audio` (the right input
     // last, where both inputs are one buffer) and the rest with a marker, then runs.
-    void Run(const Step& step, const PlanarAudio& audio, std::size_t at)
+    void Run(const Step& step, const PlanarAudio& audio, std::size_t from)
     {
         std::fill(memory.begin(), memory.end(), 1234.5f);
-        std::copy_n(audio.left.begin() + at, step.frames, memory.begin() + layout.inLeft);
-        std::copy_n(audio.right.begin() + at, step.frames, memory.begin() + layout.inRight);
+        std::copy_n(audio.left.begin() + from, step.frames, memory.begin() + at[0]);
+        std::copy_n(audio.right.begin() + from, step.frames, memory.begin() + at[1]);
         PortValues controls = step.ports;
         float* ports[pluginPortCount];
-        ports[portInLeft] = memory.data() + layout.inLeft;
-        ports[portInRight] = memory.data() + layout.inRight;
-        ports[portOutLeft] = memory.data() + layout.outLeft;
-        ports[portOutRight] = memory.data() + layout.outRight;
+        for (int i = 0; i < 4; ++i) ports[portInLeft + i] = memory.data() + at[i];
         for (std::uint32_t i = 0; i < paramCount; ++i) ports[portFirstControl + i] = &controls[i];
         if (step.activate) renderer.Activate();
         renderer.RunPorts(ports, step.frames);
@@ -187,7 +188,7 @@ public:
 
     Renderer renderer;
     std::vector<float> memory;
-    Layout layout;
+    std::size_t at[4];  // the audio ports' places in the memory, in port order
 };
 
 // The first float whose bits differ, or −1.
@@ -202,9 +203,12 @@ TEST(PlanarCrossFeedExactnessTest, RendersTheBitsOfTheInterleavingRendererOnEver
 {
     const PlanarAudio audio = Audio();
     for (const Scenario& scenario : Scenarios()) {
+        std::uint32_t longest = 0;
+        for (const Step& step : scenario.steps) longest = std::max(longest, step.frames);
+        const std::size_t region = longest + 16;
         for (const Layout& layout : layouts) {
-            Rig<InterleavingCrossFeed> reference(scenario.rate, layout);
-            Rig<PlanarCrossFeed> planar(scenario.rate, layout);
+            Rig<InterleavingCrossFeed> reference(scenario.rate, layout, region);
+            Rig<PlanarCrossFeed> planar(scenario.rate, layout, region);
             std::size_t at = 0;
             for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
                 const Step& step = scenario.steps[i];
