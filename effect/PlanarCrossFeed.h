@@ -30,7 +30,8 @@ namespace corvane {
 class PlanarCrossFeed {
 public:
     // Frames rendered per piece at most while a value glides, or while the
-    // buffers overlap in part: 2 × 256 floats of scratch (2 KiB) per block.
+    // buffers overlap in part; each scratch block holds one channel of a piece
+    // (256 floats, 1 KiB).
     static constexpr std::uint32_t chunkFrames = 256;
 
     // Starts every parameter at its neutral display value. The rate sets the
