@@ -19,6 +19,9 @@
 #define DISTRHO_PLUGIN_HAS_UI 0
 // run() allocates nothing and takes no lock.
 #define DISTRHO_PLUGIN_IS_RT_SAFE 1
+// The state extensions: the values of the parameters are the whole state. Without
+// this DPF's CLAP module offers no state extension, and a CLAP host saves nothing.
+#define DISTRHO_PLUGIN_WANT_STATE 1
 
 #define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|Spatial|Stereo"
 #define DISTRHO_PLUGIN_CLAP_FEATURES "audio-effect", "stereo", "utility"

@@ -92,6 +92,8 @@ void DpfCrossFeed::setParameterValue(uint32_t index, float value)
     values[index].store(std::clamp(value, info.mpdMinValue, info.mpdMaxValue), std::memory_order_relaxed);
 }
 
+void DpfCrossFeed::setState(const char*, const char*) {}
+
 void DpfCrossFeed::activate() { holdNextRun = true; }
 
 void DpfCrossFeed::sampleRateChanged(double newSampleRate)

@@ -41,6 +41,9 @@ protected:
     float getParameterValue(uint32_t index) const override;
     void setParameterValue(uint32_t index, float value) override;
 
+    // The plug-in keeps no state besides its parameters, which DPF saves itself.
+    void setState(const char* key, const char* value) override;
+
     // Not real-time: the next run() takes the values as they are, without a glide.
     void activate() override;
     // Not real-time: the effect starts over at the new rate with the values held.
