@@ -2,13 +2,16 @@
 // table's parameters (the switch flagged as the host's bypass), activation and
 // process calls on planar buffers. Held values render the effect's own bits, values
 // outside their ranges act as the nearest end, a change glides, the state carries
-// the values to another instance, and process neither allocates nor locks.
+// the values to another instance, and process neither allocates nor locks. The
+// Windows flavour runs it under Wine on the Windows module.
 #include "RealTimeCalls.h"
 
 #include "effect/ParamDescriptor.h"
 #include "effect/PlanarCrossFeed.h"
+#include "platform/library.h"
 
 #include "support/PluginControlCases.h"
+#include "support/WineLibrary.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -17,8 +20,6 @@
 #include <clap/plugin-factory.h>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cmath>
@@ -123,16 +124,27 @@ void Ignore(const clap_host_t*) {}
 
 const clap_host_t host = {CLAP_VERSION, nullptr, "ClapLoaderTest", "", "", "1", NoExtension, Ignore, Ignore, Ignore};
 
+// The module's path as this test program opens it (under Wine, on drive Z:).
+std::string ClapPath()
+{
+#if defined(_WIN32)
+    return WinePathOf(CORVANE_CLAP_FILE);
+#else
+    return CORVANE_CLAP_FILE;
+#endif
+}
+
 class ClapLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        library = dlopen(CORVANE_CLAP_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
+        std::string error;
+        library = OpenLibrary(ClapPath(), error);
+        ASSERT_NE(library, nullptr) << error;
+        entry = static_cast<const clap_plugin_entry_t*>(FindLibraryEntry(library, "clap_entry"));
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(clap_version_is_compatible(entry->clap_version));
-        ASSERT_TRUE(entry->init(CORVANE_CLAP_FILE));
+        ASSERT_TRUE(entry->init(ClapPath().c_str()));
         factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
         ASSERT_NE(factory, nullptr);
         ASSERT_EQ(factory->get_plugin_count(factory), 1u);
@@ -148,7 +160,7 @@ protected:
     {
         for (const clap_plugin_t* made : created) made->destroy(made);
         if (entry != nullptr) entry->deinit();
-        if (library != nullptr) dlclose(library);
+        if (library != nullptr) CloseLibrary(library);
     }
 
     // A new instance, initialised, activated at 48 kHz and processing.
@@ -339,7 +351,7 @@ TEST_F(ClapLoaderTest, TheSavedStateRestoresTheValuesInAnotherInstance)
 
 TEST_F(ClapLoaderTest, ProcessAllocatesNothingAndTakesNoLock)
 {
-    if (!RealTimeCalls::Installed()) GTEST_SKIP() << "a sanitizer's runtime owns malloc in this build";
+    if (!RealTimeCalls::Installed()) GTEST_SKIP() << "no counters in this build (a sanitizer build, or Windows)";
     // The counters see the module's own calls: making an instance allocates.
     RealTimeCalls::Start();
     ASSERT_NE(Create(), nullptr);

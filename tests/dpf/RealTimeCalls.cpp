@@ -1,11 +1,12 @@
 // The counters: this program's own malloc, calloc, realloc, free, the aligned
 // allocations and pthread_mutex_lock/trylock, which every library loaded with dlopen
-// binds to (the program exports them), forwarding to the C library's.
+// binds to (the program exports them), forwarding to the C library's. GNU/Linux only
+// (the C library's own entry points are glibc's); elsewhere nothing is counted.
 #include "RealTimeCalls.h"
 
 #include <cstddef>
 
-#ifndef CORVANE_NO_CALL_COUNTS
+#if defined(__linux__) && !defined(CORVANE_NO_CALL_COUNTS)
 
 #include <dlfcn.h>
 #include <pthread.h>

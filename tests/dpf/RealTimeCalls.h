@@ -10,7 +10,7 @@ namespace corvane {
 class RealTimeCalls {
 public:
     // False where the counters are not installed (sanitizer builds, whose runtimes
-    // own malloc): a test then has nothing to count with.
+    // own malloc, and Windows): a test then has nothing to count with.
     static bool Installed();
     static void Start();
     // The calls made on this thread since Start.
