@@ -100,8 +100,8 @@ LUA
 # PortExportChannel, about one run in ten, with or without a plug-in in the session):
 # a run that ends by SIGABRT is run again, twice at most.
 export_session() {
-    local try status
-    for try in 1 2 3; do
+    local status
+    for _ in 1 2 3; do
         status=0
         timeout 120 ardour7-export -b float -o "$2" "$work/$1" "$1" >"$work/export-$1.log" 2>&1 || status=$?
         [[ $status -eq 134 ]] || break
