@@ -7,6 +7,9 @@
 # Why the less obvious edges exist:
 #   panel -> effect: the panel names the parameters its controls drive by the
 #     parameter table's indices (effect/ParamTable.h), not by numbers of its own.
+#   dpf: the VST3 and CLAP plug-ins, one folder because DPF builds both formats from
+#     one plug-in class; like lv2 and ladspa it stands on the effect alone (DPF's own
+#     headers are the installed package's, included with <>).
 cmake_policy(SET CMP0057 NEW)
 set(layers
   "base: platform"
@@ -19,6 +22,7 @@ set(layers
   "host: platform base effect automation resources"
   "lv2: platform effect"
   "ladspa: platform effect"
+  "dpf: platform effect"
 )
 
 set(failures "")

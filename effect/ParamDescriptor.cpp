@@ -66,4 +66,16 @@ std::string AsciiLabel(const ParamDescriptor& descriptor)
     return AsciiText(descriptor.info.szLabel, std::size(descriptor.info.szLabel));
 }
 
+std::string SymbolOfLabel(const std::string& label)
+{
+    std::string symbol;
+    for (char c : label) {
+        if (c >= 'A' && c <= 'Z') symbol += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') symbol += c;
+        else symbol += '_';
+    }
+    if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol.insert(0, "_");
+    return symbol;
+}
+
 }  // namespace corvane

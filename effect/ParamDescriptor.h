@@ -46,4 +46,9 @@ std::string AsciiText(const WCHAR* text, std::size_t capacity);
 // the name of its port, control or command-line setting.
 std::string AsciiLabel(const ParamDescriptor& descriptor);
 
+// The symbol a plug-in format keys a parameter by (an LV2 port symbol, a saved
+// value's name): the label in lower case, with anything but letters, digits and
+// '_' turned into '_' and a leading digit preceded by '_' (a C identifier).
+std::string SymbolOfLabel(const std::string& label);
+
 }  // namespace corvane

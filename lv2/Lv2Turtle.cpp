@@ -21,20 +21,6 @@ const char prefixes[] = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                         "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                         "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
 
-// A port symbol: the label in lower case, with anything but letters, digits and
-// '_' turned into '_' and a leading digit preceded by '_' (LV2 symbols are C identifiers).
-std::string SymbolOf(const std::string& label)
-{
-    std::string symbol;
-    for (char c : label) {
-        if (c >= 'A' && c <= 'Z') symbol += static_cast<char>(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') symbol += c;
-        else symbol += '_';
-    }
-    if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol.insert(0, "_");
-    return symbol;
-}
-
 // A float as a Turtle decimal (or double) literal that reads back to the same float.
 std::string Number(float value)
 {
@@ -90,7 +76,7 @@ void ControlPort(std::ostringstream& out, const ParamTable& table, DWORD param)
     const std::string unit = AsciiText(p.szUnitText, std::size(p.szUnitText));
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << (portFirstControl + param) << " ;\n"
-        << "        lv2:symbol \"" << SymbolOf(label) << "\" ;\n"
+        << "        lv2:symbol \"" << SymbolOfLabel(label) << "\" ;\n"
         << "        lv2:name \"" << label << "\" ;\n";
     // For hosts that show a port's description.
     if (row.description != nullptr) out << "        rdfs:comment \"" << row.description << "\" ;\n";

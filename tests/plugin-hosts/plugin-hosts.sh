@@ -470,6 +470,15 @@ check_install() {
         LADSPA_PATH=$prefix/lib/ladspa analyseplugin corvane >/dev/null || fail "the installed LADSPA plug-in does not load"
     fi
     echo "installed under $prefix: lib/lv2/corvane.lv2 and lib/ladspa/corvane.so"
+    # The VST3 bundle and the CLAP plug-in, where this build makes them.
+    local vst3
+    [[ -d $build/lib/vst3/Corvane.vst3 ]] || return 0
+    cmake --install "$build" --prefix "$prefix" --component vst3 >/dev/null || fail "installing the vst3 component failed"
+    cmake --install "$build" --prefix "$prefix" --component clap >/dev/null || fail "installing the clap component failed"
+    vst3=$(cd "$build/lib/vst3" && find Corvane.vst3 -type f)
+    [[ -n $vst3 && -f $prefix/lib/vst3/$vst3 ]] || fail "the VST3 bundle is not installed as built ($vst3)"
+    [[ -f $prefix/lib/clap/Corvane.clap ]] || fail "lib/clap/Corvane.clap is not installed"
+    echo "and lib/vst3/$vst3 and lib/clap/Corvane.clap"
 }
 
 case $check in
