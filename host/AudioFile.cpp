@@ -45,11 +45,15 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 #ifdef CORVANE_HOST_SNDFILE
     return SndfileReader::Open(path, error);
 #else
+    if (IsStandardInput(path)) {
+        error = "standard input: this build reads named files only";
+        return nullptr;
+    }
     return WavReader::Open(path, error);
 #endif
 }
 
-std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
+std::unique_ptr<AudioWriter> CreateAudioWriter(std::FILE* file, const std::string& container, int channels,
                                                int sampleRate, SampleEncoding encoding, std::string& error)
 {
     if (!CanWriteContainer(container)) {
@@ -57,9 +61,9 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const st
         return nullptr;
     }
 #ifdef CORVANE_HOST_SNDFILE
-    return SndfileWriter::Create(path, container, channels, sampleRate, encoding, error);
+    return SndfileWriter::Create(file, container, channels, sampleRate, encoding, error);
 #else
-    return WavWriter::Create(path, channels, sampleRate, encoding, error);
+    return WavWriter::Create(file, channels, sampleRate, encoding, error);
 #endif
 }
 
