@@ -641,8 +641,9 @@ TEST_F(HostRender, ARenderThatOverflowsFailsAndKeepsThePreviousOutput)
             if (run.code != 0) continue;
             const Audio out = Read(Path("out.wav"));
             EXPECT_EQ(out.samples.size(), 2u * 2400u);
-            if (c.input != "nan.wav")
+            if (c.input != "nan.wav") {
                 for (float sample : out.samples) ASSERT_TRUE(std::isfinite(sample));
+            }
         }
         EXPECT_EQ(StrayFiles({"in.wav", "loud.wav", "nan.wav", "out.wav"}), std::vector<std::string>());
     }

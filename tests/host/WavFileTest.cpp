@@ -80,7 +80,9 @@ TEST_F(WavFile, FloatSamplesGoRoundUnchanged)
         ASSERT_NE(file, nullptr);
         std::unique_ptr<WavWriter> writer = WavWriter::Create(file, 2, 44100, SampleEncoding::Float32, error);
         EXPECT_NE(writer, nullptr) << error;
-        if (writer != nullptr) EXPECT_TRUE(writer->Write(samples.data(), 3) && writer->Close());
+        if (writer != nullptr) {
+            EXPECT_TRUE(writer->Write(samples.data(), 3) && writer->Close());
+        }
         std::fclose(file);
     }
     EXPECT_EQ(fs::file_size(path), 44u + 6 * 4);
@@ -101,7 +103,9 @@ TEST_F(WavFile, IntegerSamplesAreScaledRoundedAndClipped)
         ASSERT_NE(file, nullptr);
         std::unique_ptr<WavWriter> writer = WavWriter::Create(file, 1, 8000, SampleEncoding::Pcm16, error);
         EXPECT_NE(writer, nullptr) << error;
-        if (writer != nullptr) EXPECT_TRUE(writer->Write(samples.data(), 6) && writer->Close());
+        if (writer != nullptr) {
+            EXPECT_TRUE(writer->Write(samples.data(), 6) && writer->Close());
+        }
         std::fclose(file);
     }
     const std::vector<float> expected = {16384 / 32768.0f, 32767 / 32768.0f, -1.0f,
