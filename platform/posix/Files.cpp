@@ -76,7 +76,11 @@ bool CreateOutputFile(const std::string& folder, const std::string& hiddenName, 
 {
     file = OutputFile();
     const std::string named = (folder.empty() ? std::string(".") : folder) + "/" + hiddenName;
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // An unnamed file is named on its way into place through /proc (see NameOutputFile):
+    // without /proc it is made with a name from the start.
+    const bool canName = ::access("/proc/self/fd", F_OK) == 0;
+    int fd = canName ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (!canName) errno = EOPNOTSUPP;
     if (fd >= 0) {
         file.spareName = named;
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
