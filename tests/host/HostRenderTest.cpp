@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -830,14 +829,12 @@ TEST_F(HostRender, AnInputCutShortWhileItIsReadIsAnErrorAndThePreviousOutputStay
 
 namespace {
 
-// Runs a shell command line in which HOST stands for the host with its library and IN, OUT
-// and DIR for the test's input, a file in its folder and the folder; the exit status.
+// Runs a shell command line in folder, in which HOST stands for the host with its library;
+// the exit status.
 int ShellWithHost(std::string command, const std::string& folder)
 {
     const std::string host = std::string(CORVANE_HOST_PROGRAM) + " --library " + BRIVO_LIBRARY;
-    for (const auto& [word, with] : {std::pair<std::string, std::string>{"HOST", host}, {"DIR", folder}}) {
-        for (std::size_t at; (at = command.find(word)) != std::string::npos;) command.replace(at, word.size(), with);
-    }
+    for (std::size_t at; (at = command.find("HOST")) != std::string::npos;) command.replace(at, 4, host);
     const int status = std::system(("cd " + folder + " && " + command).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -1032,6 +1029,58 @@ TEST_F(HostRender, AWaitForTheRegistrysLockIsToldAndGivenUp)
     const Outcome free = Host(Path("in.wav") + " " + Path("out.wav"), environment, false);
     EXPECT_EQ(free.code, 0) << free.errors;
     EXPECT_EQ(free.errors, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A small file system of the test's own, unmounted again at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at(at)
+    {
+        fs::create_directories(at);
+        mounted =
+            ::geteuid() == 0 &&
+            std::system(("mount -t tmpfs -o size=64k,mode=0755 tmpfs " + at.string() + " 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted) (void)std::system(("umount " + at.string()).c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted; }
+
+private:
+    fs::path at;
+    bool mounted = false;
+};
+
+TEST_F(HostRender, AFullDiskIsToldInTheHostsOwnWordsAndKeepsThePreviousOutput)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 48000, 48000);  // 384 kB of samples
+    const SmallDisk disk(dir / "small");
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root and a system that allows it";
+    std::ofstream(Path("small/out.wav")) << "keep me";
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {"HOST -q in.wav small/out.wav", "corvane-host: small/out.wav: cannot write the output: the disk is full\n"},
+        // Gathered for a device in a temporary folder on the full disk.
+        {"TMPDIR=$PWD/small HOST -q in.wav /dev/null",
+         "corvane-host: /dev/null: cannot write the output: the disk is full\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(1, ShellWithHost("(" + c.command + ") 2>errors.txt", dir.string()));
+        EXPECT_EQ(Contents(Path("errors.txt")), c.message);
+        EXPECT_TRUE(Contents(Path("small/out.wav")) == "keep me");
+        EXPECT_EQ(fs::directory_iterator(dir / "small")->path().filename(), "out.wav");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "small"), fs::directory_iterator()), 1);
+    }
 }
 
 }  // namespace
