@@ -45,10 +45,6 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 #ifdef CORVANE_HOST_SNDFILE
     return SndfileReader::Open(path, error);
 #else
-    if (IsStandardInput(path)) {
-        error = "standard input: this build reads named files only";
-        return nullptr;
-    }
     return WavReader::Open(path, error);
 #endif
 }

@@ -30,3 +30,7 @@ python3 "$support/same_samples.py" "$work/native.wav" "$work/win64.wav"
 (cd "$work" && "$emulator" "$(realpath --relative-to=. "$windows_host")" \
     --library "$(realpath --relative-to=. "$windows_library")" -q --set GainL=3e19 --set PanL=-5 in.wav - >win64-held.wav)
 python3 "$support/same_samples.py" "$work/native-held.wav" "$work/win64-held.wav"
+# "-" reads standard input, a pipe, in binary.
+(cd "$work" && cat in.wav | "$emulator" "$(realpath --relative-to=. "$windows_host")" \
+    --library "$(realpath --relative-to=. "$windows_library")" -q --set GainL=3e19 --set PanL=-5 - win64-piped.wav)
+python3 "$support/same_samples.py" "$work/native-held.wav" "$work/win64-piped.wav"
