@@ -34,6 +34,13 @@ float Narrow(double x)
 
 }  // namespace
 
+float HeldToRange(float display, float minimum, float maximum)
+{
+    if (display < minimum) return minimum;
+    if (display > maximum) return maximum;
+    return display;
+}
+
 float DisplayToInternal(const ParamDescriptor& descriptor, float display)
 {
     const MP_PARAMINFO& info = descriptor.info;

@@ -34,6 +34,12 @@ static_assert(offsetof(ParamDescriptor, info) == 0, "the description leads the r
 // returned rounded to float. Pure; callable from any thread.
 float DisplayToInternal(const ParamDescriptor& descriptor, float display);
 
+// A display value held to the display range from minimum to maximum: a value past an
+// end (an infinity included) becomes that end, a NaN stays NaN. How the bindings that
+// hold values to their range (the Linux plug-ins, the file host) hold them. Pure;
+// callable from any thread.
+float HeldToRange(float display, float minimum, float maximum);
+
 // Maps an internal value back to a display value: switches unchanged, every other
 // type linearly, without rounding. Pure; callable from any thread.
 float InternalToDisplay(const ParamDescriptor& descriptor, float internal);

@@ -56,7 +56,7 @@ bool PlanarCrossFeed::InternalOf(std::uint32_t index, float display, float& inte
 {
     if (index >= paramCount || std::isnan(display)) return false;
     const ParamDescriptor& row = ParamTableRow(index);
-    internal = DisplayToInternal(row, std::clamp(display, row.info.mpdMinValue, row.info.mpdMaxValue));
+    internal = DisplayToInternal(row, HeldToRange(display, row.info.mpdMinValue, row.info.mpdMaxValue));
     return true;
 }
 
