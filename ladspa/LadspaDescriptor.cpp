@@ -94,10 +94,10 @@ void LadspaDescriptor::DescribeControl(const ParamTable& table, DWORD param)
     names[port] = labels[param].c_str();
 
     LADSPA_PortRangeHint& hint = hints[port];
-    const bool toggled = info.mpType == MPT_BOOL;
+    const bool toggled = PortIsToggled(table, param);
     // A toggled port carries no bounds (LADSPA allows only a default of 0 or 1 beside it).
     hint.HintDescriptor = toggled ? LADSPA_HINT_TOGGLED : LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
-    if (info.mpType == MPT_INT || info.mpType == MPT_ENUM) hint.HintDescriptor |= LADSPA_HINT_INTEGER;
+    if (PortIsInteger(table, param)) hint.HintDescriptor |= LADSPA_HINT_INTEGER;
     hint.HintDescriptor |= DefaultHint(info.mpdMinValue, info.mpdMaxValue, PortDefault(table, param), toggled);
     hint.LowerBound = toggled ? 0.0f : info.mpdMinValue;
     hint.UpperBound = toggled ? 0.0f : info.mpdMaxValue;

@@ -5,7 +5,7 @@
 #   plugin-hosts.sh CHECK BUILD_DIR CORVANE_HOST BRIVO_LIBRARY SAME_SAMPLES WORK_DIR
 #
 # CHECK is one of: validate lv2info lv2apply lv2bench analyseplugin sox gstreamer_lv2
-# gstreamer_ladspa ffmpeg_lv2 pipewire pipewire_without_plugin install. A missing host tool
+# gstreamer_ladspa ffmpeg_lv2 ecasound pipewire pipewire_without_plugin install. A missing host tool
 # skips the check (exit 77) outside CI and fails it in CI, where scripts/setup.sh has
 # installed them all.
 set -uo pipefail
@@ -51,7 +51,7 @@ renders=(
 )
 
 # The renders of the hosts that set controls by symbol: every control is set but the
-# switch, left at the plug-in's default, which processes (GStreamer sets it: see there). The last field says
+# switch, left at the plug-in's default, which processes. The last field says
 # whether all values are in their ranges: GStreamer's properties refuse any other. A
 # value past an end acts as that end.
 named_renders=(
@@ -59,6 +59,12 @@ named_renders=(
     "the ends of the ranges|GainL=0 GainR=20 PanR=0 PanL=50|gainr=20 gainl=0 panr=0 panl=50 xgain=0 xpan=0|in range"
     "outside the ranges|GainR=20 PanL=0 PanR=50|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
 )
+
+# corvane-host's settings for what each plug-in states as its defaults: the LV2
+# plug-in the effect's own, the LADSPA one the nearest points LADSPA can state to
+# PanR's 40 and PanL's 10 (three quarters and a quarter of 0 to 50).
+lv2_defaults=""
+ladspa_defaults="PanR=37.5 PanL=12.5"
 
 # A stereo 32-bit float file of 1 s (or the seconds given), a tone per channel. sox makes it, so every
 # sample also comes back unchanged through sox's own 32-bit integer samples.
@@ -106,7 +112,7 @@ check_lv2info() {
 1 in_right Right_in - - - -
 2 out_left Left_out - - - -
 3 out_right Right_out - - - -
-4 enabled Enabled 0.000000 1.000000 1.000000 toggled
+4 enabled Enabled 0.000000 1.000000 1.000000 integer
 5 gainr GainR 0.000000 20.000000 10.000000 -
 6 gainl GainL 0.000000 20.000000 10.000000 -
 7 panr PanR 0.000000 50.000000 40.000000 -
@@ -149,7 +155,7 @@ Ports:	"Left in" input, audio
 	"Right in" input, audio
 	"Left out" output, audio
 	"Right out" output, audio
-	"Enabled" input, control, toggled, default 1
+	"Enabled" input, control, 0 to 1, default 1, integer
 	"GainR" input, control, 0 to 20, default 10
 	"GainL" input, control, 0 to 20, default 10
 	"PanR" input, control, 0 to 50, default 37.5
@@ -187,6 +193,11 @@ check_lv2apply() {
         echo -n "$name: "
         "$same" "$work/host.wav" "$work/lv2.wav" || bad=$((bad + 1))
     done
+    # Given no values, the plug-in's defaults.
+    host_render "$work/host.wav" "$lv2_defaults"
+    LV2_PATH=$lv2_dir lv2apply -i "$work/in.wav" -o "$work/lv2.wav" "$uri" || fail "lv2apply failed with the defaults"
+    echo -n "defaults: "
+    "$same" "$work/host.wav" "$work/lv2.wav" || bad=$((bad + 1))
     [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
 }
 
@@ -210,7 +221,7 @@ check_sox() {
     done
     # Given no values, sox takes the LADSPA defaults: PanR 37.5 and PanL 12.5 (the
     # nearest points LADSPA can state to 40 and 10), the switch on.
-    host_render "$work/host.wav" "PanR=37.5 PanL=12.5"
+    host_render "$work/host.wav" "$ladspa_defaults"
     sox -D "$work/host.wav" "$work/host-through-sox.wav" || fail "sox could not read corvane-host's output"
     LADSPA_PATH=$ladspa_dir sox -D "$work/in.wav" "$work/ladspa.wav" ladspa corvane corvane ||
         fail "sox's ladspa effect failed with the defaults"
@@ -222,22 +233,23 @@ check_sox() {
 # GStreamer's elements: audioconvert passes the file's 32-bit float interleaved samples
 # through unchanged, as both elements take them. GStreamer keeps its plug-in registry
 # in a file of this check, so that it always scans this build's plug-ins afresh.
-# GStreamer starts every switch at false, whatever default the plug-in states, so the
-# renders set enabled=true; left at GStreamer's defaults, the element passes the
-# audio through unchanged.
+# GStreamer starts a toggled port at false whatever its default, but takes the
+# default of any other: the plain element (no properties) renders the plug-in's
+# defaults, the enable switch (an integer port) included; enabled=0 passes the audio
+# through unchanged.
 gstreamer_render() {
-    local element=$1 render name settings properties range bad=0
+    local element=$1 defaults=$2 render name settings properties range bad=0
     need gst-launch-1.0 sox
     make_input
     export GST_REGISTRY=$work/gstreamer-registry.bin LV2_PATH=$lv2_dir LADSPA_PATH=$ladspa_dir
-    for render in "${named_renders[@]}" "GStreamer's defaults|||in range"; do
+    for render in "${named_renders[@]}" "defaults|$defaults||in range" "enabled=0|||in range"; do
         IFS='|' read -r name settings properties range <<<"$render"
         [[ $range == "in range" ]] || continue
-        if [[ -n $properties ]]; then
-            host_render "$work/expected.wav" "$settings"
-            properties+=" enabled=true"
-        else
+        if [[ $name == enabled=0 ]]; then
+            properties=$name
             cp "$work/in.wav" "$work/expected.wav" || fail "cannot copy the input"
+        else
+            host_render "$work/expected.wav" "$settings"
         fi
         # shellcheck disable=SC2086 # the properties are separate arguments
         timeout 60 gst-launch-1.0 -q filesrc location="$work/in.wav" ! wavparse ! audioconvert ! \
@@ -253,11 +265,11 @@ gstreamer_render() {
 # character but letters and digits as '-'), the LADSPA one after the file and the label.
 check_gstreamer_lv2() {
     local element=${uri#*://}
-    gstreamer_render "${element//[^a-zA-Z0-9]/-}"
+    gstreamer_render "${element//[^a-zA-Z0-9]/-}" "$lv2_defaults"
 }
 
 check_gstreamer_ladspa() {
-    gstreamer_render ladspa-corvane-so-corvane
+    gstreamer_render ladspa-corvane-so-corvane "$ladspa_defaults"
 }
 
 # ffmpeg's lv2 filter runs the plug-in on planar float blocks; 32-bit float samples
@@ -278,7 +290,46 @@ check_ffmpeg_lv2() {
         echo -n "$name: "
         "$same" "$work/host.wav" "$work/ffmpeg.wav" || bad=$((bad + 1))
     done
+    # Given no values, the plug-in's defaults.
+    host_render "$work/host.wav" "$lv2_defaults"
+    LV2_PATH=$lv2_dir timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+        -af "lv2=p=$graph_uri" -c:a pcm_f32le "$work/ffmpeg.wav" || fail "ffmpeg's lv2 filter failed with the defaults"
+    echo -n "defaults: "
+    "$same" "$work/host.wav" "$work/ffmpeg.wav" || bad=$((bad + 1))
     [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+}
+
+# ecasound's LADSPA (-el) and LV2 (-elv2) chains take the values in port order,
+# separated by commas, and set every value not given to 0 (not to the plug-in's
+# default): given all seven they render corvane-host's samples (32-bit float in and
+# out, written to a new file: ecasound updates an existing one in its own format).
+# Given none, the switch's 0 bypasses: the audio passes unchanged, rather than at the
+# gains' and pans' zeros (four times the level, all in the left output).
+check_ecasound() {
+    need ecasound sox
+    make_input
+    local render name settings values chain bad=0
+    ecasound_render() {
+        rm -f "$work/ecasound.wav"
+        LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 60 ecasound -q -i "$work/in.wav" "$1" \
+            -f:f32_le,2,44100 -o "$work/ecasound.wav" >"$work/ecasound.log" 2>&1 && [[ -s $work/ecasound.wav ]] ||
+            fail "ecasound failed ($1): $(tail -n 3 "$work/ecasound.log")"
+    }
+    for render in "${renders[@]}"; do
+        IFS='|' read -r name settings _ values <<<"$render"
+        host_render "$work/host.wav" "$settings"
+        for chain in "-el:corvane" "-elv2:$uri"; do
+            ecasound_render "$chain,${values// /,}"
+            echo -n "$chain, $name: "
+            "$same" "$work/host.wav" "$work/ecasound.wav" || bad=$((bad + 1))
+        done
+    done
+    for chain in "-el:corvane" "-elv2:$uri"; do
+        ecasound_render "$chain"
+        echo -n "$chain given no values: "
+        "$same" "$work/in.wav" "$work/ecasound.wav" || bad=$((bad + 1))
+    done
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from the expected ones"
 }
 
 # A private PipeWire: its own runtime folder (a short path under /tmp, since it holds
@@ -473,7 +524,7 @@ check_install() {
 }
 
 case $check in
-validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | \
+validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | ecasound | \
     pipewire | pipewire_without_plugin | install) "check_$check" ;;
 *) fail "unknown check '$check'" ;;
 esac
