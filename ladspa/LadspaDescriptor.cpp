@@ -75,7 +75,10 @@ LadspaDescriptor::LadspaDescriptor(const ParamTable& table)
     d.UniqueID = uniqueId;
     d.Label = "corvane";
     d.Properties = LADSPA_PROPERTY_HARD_RT_CAPABLE;
-    d.Name = "Corvane";
+    // Hosts that load both formats list them side by side by name, and Audacity's
+    // scripts reach an effect by its name alone: the name says which one this is.
+    // Hosts store the label and the ID, which stay as they are.
+    d.Name = "Corvane (LADSPA)";
     d.Maker = CORVANE_MAKER;
     d.Copyright = "Copyright (C) " CORVANE_MAKER;
     d.PortCount = kinds.size();

@@ -65,7 +65,7 @@ TEST_F(LadspaCrossFeedTest, IsOnePluginWithItsFixedIdAndLabel)
 {
     EXPECT_EQ(descriptor->UniqueID, 7977670ul);  // 0x79BAC6, from the class id {D279BAC6-...}
     EXPECT_STREQ(descriptor->Label, "corvane");
-    EXPECT_STREQ(descriptor->Name, "Corvane");
+    EXPECT_STREQ(descriptor->Name, "Corvane (LADSPA)");
     EXPECT_STREQ(descriptor->Maker, "Halvex Audio");
     EXPECT_TRUE(LADSPA_IS_HARD_RT_CAPABLE(descriptor->Properties));
     EXPECT_FALSE(LADSPA_IS_INPLACE_BROKEN(descriptor->Properties));
