@@ -5,7 +5,7 @@
 #   plugin-hosts.sh CHECK BUILD_DIR CORVANE_HOST BRIVO_LIBRARY SAME_SAMPLES WORK_DIR
 #
 # CHECK is one of: validate lv2info lv2apply lv2bench analyseplugin sox gstreamer_lv2
-# gstreamer_ladspa ffmpeg_lv2 ecasound pipewire pipewire_without_plugin install. A missing host tool
+# gstreamer_ladspa ffmpeg_lv2 ecasound audacity pipewire pipewire_without_plugin install. A missing host tool
 # skips the check (exit 77) outside CI and fails it in CI, where scripts/setup.sh has
 # installed them all.
 set -uo pipefail
@@ -504,6 +504,128 @@ check_pipewire_without_plugin() {
     echo "PipeWire runs without the plug-in, without the Corvane sink"
 }
 
+# Audacity under a virtual display, on a home folder of its own, twice. The first start
+# checks the new plug-ins (in a child Audacity, which re-creates the scripting pipes)
+# and writes its plug-in registry: both plug-ins must be there as effects, not as
+# "incompatible" stubs. The second start is driven through mod-script-pipe: the file
+# imported, each plug-in applied at its defaults (a scripted effect takes the
+# settings Audacity keeps for it, the defaults in a fresh home) and exported as
+# 32-bit float WAV. The pipes are named per user, so no other Audacity of this user
+# may run meanwhile.
+audacity_pid=
+audacity_start() {
+    local home=$1 display
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+    HOME=$home LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 120 xvfb-run -a audacity >>"$work/audacity.log" 2>&1 &
+    pids+=("$!")
+    # The Audacity that xvfb-run starts under timeout (the check child is its child).
+    wait_until 20 audacity_under "$!" || fail "Audacity did not start: $(tail -n 3 "$work/audacity.log")"
+    audacity_pid=$(audacity_under "$!")
+    pids+=("$audacity_pid")
+}
+
+# audacity_under PID: the process id of the Audacity that xvfb-run, a child of PID, runs.
+audacity_under() {
+    local runner
+    runner=$(pgrep -P "$1" -x xvfb-run) && pgrep -P "$runner" -x audacity
+}
+
+audacity_stop() {
+    kill -KILL "$audacity_pid" 2>/dev/null
+    wait_until 10 bash -c "! kill -0 $audacity_pid" 2>/dev/null
+}
+
+# audacity_answer COMMAND: sends one scripting command and prints Audacity's answer,
+# up to its "BatchCommand finished: ..." line (or the end of what it sends).
+audacity_answer() {
+    timeout 60 bash -c 'printf "%s\n" "$1" >"$2" && while IFS= read -r -t 30 line; do
+        [[ -z $line ]] || printf "%s\n" "$line"; [[ $line != "BatchCommand finished:"* ]] || break; done <"$3"' \
+        _ "$1" "$pipe_to" "$pipe_from"
+}
+
+# audacity_command COMMAND: as audacity_answer; fails unless the answer ends with
+# "finished: OK".
+audacity_command() {
+    local answer
+    answer=$(audacity_answer "$1") || fail "Audacity did not answer '$1'"
+    echo "$1 -> ${answer//$'\n'/ }"
+    [[ $answer == *"finished: OK" ]] || fail "Audacity refused '$1': $answer"
+}
+
+# Until its window is up, Audacity answers every command with an empty line alone.
+audacity_ready() {
+    [[ $(audacity_answer "GetInfo: Type=Tracks") == *"finished: OK" ]]
+}
+
+# registered_effect PATH: the registry's entry for the plug-in at PATH is an effect.
+registered_effect() {
+    grep -B1 -x "Path=$1" "$registry" | grep -q '^\[pluginregistry/Effect/'
+}
+
+both_registered() {
+    [[ -f $registry ]] && grep -q -x "Path=$ladspa_dir/corvane.so;0" "$registry" && grep -q -x "Path=$uri" "$registry"
+}
+
+check_audacity() {
+    need audacity xvfb-run sox
+    make_input
+    local home=$work/home
+    registry=$home/.config/audacity/pluginregistry.cfg
+    pipe_to=/tmp/audacity_script_pipe.to.$(id -u) pipe_from=/tmp/audacity_script_pipe.from.$(id -u)
+    trap stop_all EXIT
+    mkdir -p "$home/.config/audacity" "$home/tmp" || fail "cannot make $home"
+    # The scripting module enabled as Debian installs it (its path and date, or
+    # Audacity asks), its own temporary folder, no splash screen, WAV as 32-bit float.
+    local module=/usr/lib/audacity/modules/mod-script-pipe.so
+    [[ -f $module ]] || fail "no $module"
+    cat >"$home/.config/audacity/audacity.cfg" <<CONF
+[Version]
+Major=3
+Minor=2
+Micro=4
+[Module]
+mod-script-pipe=1
+[ModulePath]
+mod-script-pipe=$module
+[ModuleDateTime]
+mod-script-pipe=$(date -r "$module" +%Y-%m-%dT%H:%M:%S)
+[Directories]
+TempDir=$home/tmp
+[GUI]
+ShowSplashScreen=0
+[FileFormats/ExportFormat_SF1_Type]
+WAV_10000=6
+CONF
+    audacity_start "$home"
+    wait_until 90 both_registered || fail "Audacity did not register the plug-ins: $(tail -n 3 "$work/audacity.log")"
+    audacity_stop
+    registered_effect "$ladspa_dir/corvane.so;0" || fail "Audacity's check found the LADSPA plug-in incompatible"
+    registered_effect "$uri" || fail "Audacity's check found the LV2 plug-in incompatible"
+    echo "Audacity's check registered both plug-ins"
+
+    # The stopped Audacity's unsaved project would be offered for recovery in a dialog.
+    rm -rf "${home:?}/tmp" && mkdir "$home/tmp" || fail "cannot empty $home/tmp"
+    rm -f "$pipe_to" "$pipe_from"
+    audacity_start "$home"
+    wait_until 30 test -p "$pipe_from" || fail "Audacity made no scripting pipe"
+    wait_until 60 audacity_ready || fail "Audacity does not take scripting commands"
+    local effect settings bad=0
+    for effect in "Corvane|$lv2_defaults" "Corvane(ladspa)|$ladspa_defaults"; do
+        IFS='|' read -r effect settings <<<"$effect"
+        host_render "$work/host.wav" "$settings"
+        rm -f "$work/audacity.wav"
+        audacity_command "Import2: Filename=$work/in.wav"
+        audacity_command "SelectAll:"
+        audacity_command "$effect:"
+        audacity_command "Export2: Filename=$work/audacity.wav NumChannels=2"
+        audacity_command "RemoveTracks:"
+        echo -n "$effect at its defaults: "
+        "$same" "$work/host.wav" "$work/audacity.wav" || bad=$((bad + 1))
+    done
+    audacity_stop
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+}
+
 # What cmake --install puts in a prefix is where hosts look, and loads there.
 check_install() {
     local prefix=$work/prefix file
@@ -524,7 +646,7 @@ check_install() {
 }
 
 case $check in
-validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | ecasound | \
+validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | ecasound | audacity | \
     pipewire | pipewire_without_plugin | install) "check_$check" ;;
 *) fail "unknown check '$check'" ;;
 esac
