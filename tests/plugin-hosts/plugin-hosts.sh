@@ -305,16 +305,19 @@ check_ffmpeg_lv2() {
 # out, written to a new file: ecasound updates an existing one in its own format).
 # Given none, the switch's 0 bypasses: the audio passes unchanged, rather than at the
 # gains' and pans' zeros (four times the level, all in the left output).
+# ecasound_render CHAIN_OPERATOR: the input through it, into $work/ecasound.wav.
+ecasound_render() {
+    rm -f "$work/ecasound.wav"
+    if ! LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 60 ecasound -q -i "$work/in.wav" "$1" \
+        -f:f32_le,2,44100 -o "$work/ecasound.wav" >"$work/ecasound.log" 2>&1 || [[ ! -s $work/ecasound.wav ]]; then
+        fail "ecasound failed ($1): $(tail -n 3 "$work/ecasound.log")"
+    fi
+}
+
 check_ecasound() {
     need ecasound sox
     make_input
     local render name settings values chain bad=0
-    ecasound_render() {
-        rm -f "$work/ecasound.wav"
-        LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 60 ecasound -q -i "$work/in.wav" "$1" \
-            -f:f32_le,2,44100 -o "$work/ecasound.wav" >"$work/ecasound.log" 2>&1 && [[ -s $work/ecasound.wav ]] ||
-            fail "ecasound failed ($1): $(tail -n 3 "$work/ecasound.log")"
-    }
     for render in "${renders[@]}"; do
         IFS='|' read -r name settings _ values <<<"$render"
         host_render "$work/host.wav" "$settings"
@@ -514,7 +517,7 @@ check_pipewire_without_plugin() {
 # may run meanwhile.
 audacity_pid=
 audacity_start() {
-    local home=$1 display
+    local home=$1
     unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
     HOME=$home LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 120 xvfb-run -a audacity >>"$work/audacity.log" 2>&1 &
     pids+=("$!")
@@ -538,6 +541,7 @@ audacity_stop() {
 # audacity_answer COMMAND: sends one scripting command and prints Audacity's answer,
 # up to its "BatchCommand finished: ..." line (or the end of what it sends).
 audacity_answer() {
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     timeout 60 bash -c 'printf "%s\n" "$1" >"$2" && while IFS= read -r -t 30 line; do
         [[ -z $line ]] || printf "%s\n" "$line"; [[ $line != "BatchCommand finished:"* ]] || break; done <"$3"' \
         _ "$1" "$pipe_to" "$pipe_from"
@@ -604,7 +608,8 @@ CONF
     echo "Audacity's check registered both plug-ins"
 
     # The stopped Audacity's unsaved project would be offered for recovery in a dialog.
-    rm -rf "${home:?}/tmp" && mkdir "$home/tmp" || fail "cannot empty $home/tmp"
+    rm -rf "${home:?}/tmp"
+    mkdir "$home/tmp" || fail "cannot empty $home/tmp"
     rm -f "$pipe_to" "$pipe_from"
     audacity_start "$home"
     wait_until 30 test -p "$pipe_from" || fail "Audacity made no scripting pipe"
