@@ -23,6 +23,11 @@ struct ParamDescriptor {
     // The mix reads the parameter's value and slopes; false for the panel's link
     // switches, which change no sample, and for a spare row.
     bool reachesMix;
+    // The unit a plug-in port states for the display value (LV2's units:unit; "%"
+    // is units:pc), or null where it has none. Apart from info.szUnitText, which
+    // the automation interfaces hand out as it stands: a display value given there
+    // in "%" may be a position on a scale rather than a percentage.
+    const char* portUnit;
 };
 
 static_assert(offsetof(ParamDescriptor, info) == 0, "the description leads the row");

@@ -1,12 +1,12 @@
 // Writes the bundle's Turtle: every control port's name, symbol, unit, range,
-// default and properties come from the parameter table.
+// default and properties come from the parameter table (the unit from the row's
+// plug-in unit, none where it has none).
 #include "lv2/Lv2Turtle.h"
 
 #include "effect/ParamTable.h"
 #include "effect/PluginPorts.h"
 
 #include <cstdio>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -73,7 +73,7 @@ void ControlPort(std::ostringstream& out, const ParamTable& table, DWORD param)
     const ParamDescriptor& row = table.Row(param);
     const MP_PARAMINFO& p = row.info;
     const std::string label = AsciiLabel(row);
-    const std::string unit = AsciiText(p.szUnitText, std::size(p.szUnitText));
+    const std::string unit = row.portUnit != nullptr ? row.portUnit : "";
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << (portFirstControl + param) << " ;\n"
         << "        lv2:symbol \"" << SymbolOfLabel(label) << "\" ;\n"
@@ -83,10 +83,10 @@ void ControlPort(std::ostringstream& out, const ParamTable& table, DWORD param)
     out << "        lv2:default " << Number(PortDefault(table, param)) << " ;\n"
         << "        lv2:minimum " << Number(p.mpdMinValue) << " ;\n"
         << "        lv2:maximum " << Number(p.mpdMaxValue);
-    if (p.mpType == MPT_BOOL) out << " ;\n        lv2:portProperty lv2:toggled";
+    if (PortIsToggled(table, param)) out << " ;\n        lv2:portProperty lv2:toggled";
+    if (PortIsInteger(table, param)) out << " ;\n        lv2:portProperty lv2:integer";
     // Hosts with a bypass button of their own drive the switch through this designation.
     if (PortIsEnableSwitch(param)) out << " ;\n        lv2:designation lv2:enabled";
-    else if (p.mpType == MPT_INT || p.mpType == MPT_ENUM) out << " ;\n        lv2:portProperty lv2:integer";
     if (unit == "%") {
         out << " ;\n        units:unit units:pc";
     } else if (!unit.empty()) {
