@@ -3,6 +3,8 @@
 # Windows flavours: one flat folder, as the download is unpacked and as BrivoSetup expects
 # it (it copies Brivo.dll from the folder it runs in):
 #   BrivoSetup.exe  Brivo.dll  CorvaneHost.exe  README.txt
+# plus, where DPF is installed, the VST3 bundle (Corvane.vst3/Contents/<arch>-win/
+# Corvane.vst3) and Corvane.clap (dpf/CMakeLists.txt).
 #
 # Natively, under the prefix (/usr in the package):
 #   bin/corvane-host, bin/corvane-regsvr   the host program and the registration tool
@@ -11,8 +13,9 @@
 #   share/man/man1/<program>.1.gz          a manual page for each program, from its --help
 #   share/doc/corvane/copyright            the package's copyright in Debian's machine-readable form
 #   share/doc/corvane/changelog.gz         the package's Debian changelog: one entry, this version
-# The LV2 bundle and the LADSPA plug-in add their own rules (lib/lv2, lib/ladspa); the
-# package takes every component installed here.
+# The LV2 bundle, the LADSPA plug-in, the VST3 bundle and the CLAP plug-in add their own
+# rules (lib/lv2, lib/ladspa, lib/vst3, lib/clap); the package takes every component
+# installed here.
 #
 # Release archives are rebuilt bit for bit from the same sources, so nothing here may
 # depend on the build machine: the run paths are relative to the installed files.
@@ -31,8 +34,10 @@ if(WIN32)
   endforeach()
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(BRIVO_WINDOWS_BITS 64)
+    set(BRIVO_VST3_FOLDER x86_64-win)
   else()
     set(BRIVO_WINDOWS_BITS 32)
+    set(BRIVO_VST3_FOLDER x86-win)
   endif()
   # Notepad of older Windows shows a text with bare line feeds on one line.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt
@@ -63,7 +68,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/pipewire/corvane.conf DESTINATION 
 
 # corvane_packaged builds everything the package installs (and nothing else: no tests).
 add_custom_target(corvane_packaged)
-foreach(target corvane_platform Brivo corvane_host corvane_regsvr corvane_lv2 corvane_ladspa)
+foreach(target corvane_platform Brivo corvane_host corvane_regsvr corvane_lv2 corvane_ladspa corvane_dpf-vst3
+        corvane_dpf_clap)
   if(TARGET ${target})
     add_dependencies(corvane_packaged ${target})
   endif()
@@ -144,8 +150,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "\n"
   "This package holds the plug-in library with its platform runtime and its\n"
   "registration tool corvane-regsvr, the host program corvane-host that\n"
-  "renders audio files through the plug-in, and the plug-in for LV2 and LADSPA\n"
-  "hosts.")
+  "renders audio files through the plug-in, and the plug-in for LV2, LADSPA,\n"
+  "VST3 and CLAP hosts.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIVO_DEBIAN_MAINTAINER}")
 if(BRIVO_DEBIAN_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRIVO_DEBIAN_ARCHITECTURE})

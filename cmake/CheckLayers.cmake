@@ -8,6 +8,9 @@
 #   panel -> effect: the panel names the parameters its controls drive by the
 #     parameter table's indices (effect/ParamTable.h), not by numbers of its own,
 #     and takes each slider's range from the table's row.
+#   dpf: the VST3 and CLAP plug-ins, one folder because DPF builds both formats from
+#     one plug-in class; like lv2 and ladspa it stands on the effect alone (DPF's own
+#     headers are the installed package's, included with <>).
 cmake_policy(SET CMP0057 NEW)
 set(layers
   "base: platform"
@@ -20,6 +23,7 @@ set(layers
   "host: platform base effect automation resources"
   "lv2: platform effect"
   "ladspa: platform effect"
+  "dpf: platform effect"
 )
 
 set(failures "")

@@ -82,14 +82,75 @@ bool HoldsThroughPiece(float weight, const Ramp& ramp, std::int32_t frames)
     return reach <= gap / 4.0;
 }
 
-}  // namespace
+// Where a piece's frames come from and go to: interleaved frames, or separate
+// channel buffers. Each gives the law a frame's two samples, takes its two
+// outputs (left written first), and supplies the held mix and the pass-through
+// for its layout.
+struct InterleavedFrames {
+    const float* input;
+    float* output;
+    int channels;  // what a pass-through copies per frame; the law takes stereo frames
 
-void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int channels, std::uint32_t sampleRate,
-                     const PieceParams& piece)
+    float Left(std::int32_t k) const { return input[2 * k]; }
+    float Right(std::int32_t k) const { return input[2 * k + 1]; }
+    void Store(std::int32_t k, float left, float right) const
+    {
+        output[2 * k] = left;
+        output[2 * k + 1] = right;
+    }
+    void Mix(std::int32_t frames, const HeldWeights& weights) const { MixHeld(input, output, frames, weights); }
+    void PassThrough(std::int32_t frames) const
+    {
+        if (input != output && channels > 0)
+            std::memmove(output, input, static_cast<std::size_t>(frames) * channels * sizeof(float));
+    }
+};
+
+struct PlanarFrames {
+    const float* inLeft;
+    const float* inRight;
+    float* outLeft;
+    float* outRight;
+
+    float Left(std::int32_t k) const { return inLeft[k]; }
+    float Right(std::int32_t k) const { return inRight[k]; }
+    void Store(std::int32_t k, float left, float right) const
+    {
+        outLeft[k] = left;
+        outRight[k] = right;
+    }
+    void Mix(std::int32_t frames, const HeldWeights& weights) const
+    {
+        MixHeldPlanar(inLeft, inRight, outLeft, outRight, frames, weights);
+    }
+    // Each channel is copied before its input can be overwritten by the other
+    // channel's output; channels crossed both ways are swapped frame by frame.
+    void PassThrough(std::int32_t frames) const
+    {
+        const auto copy = [frames](const float* from, float* to) {
+            if (from != to) std::memmove(to, from, static_cast<std::size_t>(frames) * sizeof(float));
+        };
+        if (outLeft == outRight) {
+            copy(inRight, outRight);
+        } else if (outLeft != inRight) {
+            copy(inLeft, outLeft);
+            copy(inRight, outRight);
+        } else if (outRight != inLeft) {
+            copy(inRight, outRight);
+            copy(inLeft, outLeft);
+        } else {
+            for (std::int32_t k = 0; k < frames; ++k) Store(k, Left(k), Right(k));
+        }
+    }
+};
+
+// The law for one layout; bypassed or not stereo, the audio passes through.
+template <typename Frames>
+void RenderLaw(const Frames& io, std::int32_t frames, bool passes, std::uint32_t sampleRate, const PieceParams& piece)
 {
     if (frames <= 0) return;
-    if (piece.param[paramBypass].value > 0.5f || channels < 2) {
-        if (input != output) std::memmove(output, input, static_cast<std::size_t>(frames) * channels * sizeof(float));
+    if (piece.param[paramBypass].value > 0.5f || passes) {
+        io.PassThrough(frames);
         return;
     }
 
@@ -104,24 +165,22 @@ void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int
     Ramp rampSR = RampOf(piece.param[paramPanR], r);
     Ramp rampSL = RampOf(piece.param[paramPanL], r);
 
-    const float* src = input;
-    float* dst = output;
     // Away from 0 a weight's per-frame steps are far below its float spacing, so
     // the usual piece has four weights that hold: it gets the same bits from the
     // held mix. Anything else goes frame by frame.
     if (heldMixMatchesLaw && HoldsThroughPiece(gR, rampGR, frames) && HoldsThroughPiece(gL, rampGL, frames) &&
         HoldsThroughPiece(sR, rampSR, frames) && HoldsThroughPiece(sL, rampSL, frames)) {
-        MixHeld(src, dst, frames, HeldWeights::Of(gL, gR, sL, sR));
+        io.Mix(frames, HeldWeights::Of(gL, gR, sL, sR));
         return;
     }
     // Both samples of a frame are read before either is written, so in place is exact.
     for (std::int32_t k = 0; k < frames; ++k) {
-        const float left = src[2 * k];
-        const float right = src[2 * k + 1];
+        const float left = io.Left(k);
+        const float right = io.Right(k);
         const float tL = static_cast<float>(static_cast<double>(gL) * left * gL);
         const float tR = static_cast<float>(static_cast<double>(gR) * right * gR);
-        dst[2 * k] = static_cast<float>((1.0 - sL) * tL + static_cast<double>(sR) * tR);
-        dst[2 * k + 1] = static_cast<float>((1.0 - sR) * tR + static_cast<double>(sL) * tL);
+        io.Store(k, static_cast<float>((1.0 - sL) * tL + static_cast<double>(sR) * tR),
+                 static_cast<float>((1.0 - sR) * tR + static_cast<double>(sL) * tL));
 
         // Each weight moves the way its mapping goes: the gains and sR fall as
         // their parameters rise, sL rises with PanL.
@@ -134,6 +193,32 @@ void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int
         rampSR.increment += rampSR.step;
         rampSL.increment += rampSL.step;
     }
+}
+
+}  // namespace
+
+void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int channels, std::uint32_t sampleRate,
+                     const PieceParams& piece)
+{
+    RenderLaw(InterleavedFrames{input, output, channels}, frames, channels < 2, sampleRate, piece);
+}
+
+void RenderCrossFeedPlanar(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                           std::int32_t frames, std::uint32_t sampleRate, const PieceParams& piece)
+{
+    RenderLaw(PlanarFrames{inLeft, inRight, outLeft, outRight}, frames, false, sampleRate, piece);
+}
+
+bool RendersAlikeInParts(const PieceParams& piece)
+{
+    if (piece.param[paramBypass].value > 0.5f) return true;
+    for (const ParamIndex index : {paramGainR, paramGainL, paramPanR, paramPanL})
+        if (piece.param[index].slope != 0.0 || piece.param[index].slopeStep != 0.0) return false;
+    const Ramp still;
+    return HoldsThroughPiece(2.0f - piece.param[paramGainR].value, still, 1) &&
+           HoldsThroughPiece(2.0f - piece.param[paramGainL].value, still, 1) &&
+           HoldsThroughPiece(1.0f - piece.param[paramPanR].value, still, 1) &&
+           HoldsThroughPiece(piece.param[paramPanL].value, still, 1);
 }
 
 }  // namespace corvane

@@ -39,4 +39,19 @@ struct PieceParams {
 void RenderCrossFeed(const float* input, float* output, std::int32_t frames, int channels, std::uint32_t sampleRate,
                      const PieceParams& piece);
 
+// The same law, with the same operations and bits frame by frame, on separate
+// channel buffers: frame k is (inLeft[k], inRight[k]), its outputs go to
+// outLeft[k] and outRight[k]. Each output is the same memory as an input (in
+// place, or onto the other channel's input) or apart from both inputs; the two
+// outputs are apart, or one buffer, which then holds the right output. Bypassed,
+// the audio passes through. Allocates nothing, takes no lock, keeps no state.
+void RenderCrossFeedPlanar(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                           std::int32_t frames, std::uint32_t sampleRate, const PieceParams& piece);
+
+// True when rendering `piece` in parts, each part starting from the piece's
+// values, gives the bits of rendering it whole: the bypass passes the audio, or
+// no weight moves and every weight keeps its exact value from frame to frame
+// (a weight of −0, which the first frame's step of 0 turns into +0, does not).
+bool RendersAlikeInParts(const PieceParams& piece);
+
 }  // namespace corvane

@@ -1,4 +1,5 @@
-// The cross-feed mix with held weights: plain, SSE2, AVX and AVX-512 forms.
+// The cross-feed mix with held weights, on interleaved frames and on separate
+// channel buffers: plain, SSE2, AVX and AVX-512 forms.
 #include "effect/HeldMix.h"
 
 // GCC 12's straight-line vectorizer, pairing the left and right halves of a
@@ -69,6 +70,20 @@ void MixHeldPlain(const float* src, float* dst, std::int32_t frames, const HeldW
     }
 }
 
+// The plain form's operations, frame by frame, on separate channel buffers.
+void MixHeldPlanarPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::int32_t frames,
+                        const HeldWeights& w)
+{
+    for (std::int32_t k = 0; k < frames; ++k) {
+        const float left = inLeft[k];
+        const float right = inRight[k];
+        const float tL = static_cast<float>(w.gainL2 * left);
+        const float tR = static_cast<float>(w.gainR2 * right);
+        outLeft[k] = static_cast<float>(w.keepL * tL + w.sendR * tR);
+        outRight[k] = static_cast<float>(w.keepR * tR + w.sendL * tL);
+    }
+}
+
 #if BRIVO_MIX_VECTORS
 // The vector forms hold frames as (left, right) pairs of doubles: every product
 // and every rounding to float is the plain form's, lane by lane, and swapping
@@ -115,12 +130,106 @@ void MixHeldSse2(const float* src, float* dst, std::int32_t frames, const HeldWe
 
 // The vector forms read a group of frames before writing it; that gives the
 // plain form's bits in place or on separate memory, not on partly shared memory.
-bool SameOrApart(const float* src, const float* dst, std::int32_t frames)
+// `count` floats from a and from b are the same memory or do not overlap.
+bool SameOrApart(const float* a, const float* b, std::uintptr_t count)
 {
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(src);
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(dst);
-    const std::uintptr_t bytes = static_cast<std::uintptr_t>(frames) * 2 * sizeof(float);
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(a);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = count * sizeof(float);
     return from == to || from + bytes <= to || to + bytes <= from;
+}
+
+// Each output against each input, and the outputs against each other: the vector
+// forms write a group's left outputs before its right ones, where the plain form
+// alternates frame by frame.
+bool PlanarSameOrApart(const float* inLeft, const float* inRight, const float* outLeft, const float* outRight,
+                       std::int32_t frames)
+{
+    const auto count = static_cast<std::uintptr_t>(frames);
+    return SameOrApart(outLeft, inLeft, count) && SameOrApart(outLeft, inRight, count) &&
+           SameOrApart(outRight, inLeft, count) && SameOrApart(outRight, inRight, count) &&
+           SameOrApart(outLeft, outRight, count);
+}
+
+// The planar vector forms take a group of frames from each channel, left and
+// right in separate registers, so no lanes are swapped: each lane runs the plain
+// form's operations on one frame. A group is read whole before its left outputs
+// are written and then its right ones, which keeps in place, crossed channels and
+// one output buffer exact.
+template <bool squaresAreFloats>
+void MixHeldPlanarSse2Loop(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                           std::int32_t frames, const HeldWeights& w)
+{
+    const __m128 gainL2f = _mm_set1_ps(w.gainL2f);
+    const __m128 gainR2f = _mm_set1_ps(w.gainR2f);
+    const __m128d gainL2 = _mm_set1_pd(w.gainL2);
+    const __m128d gainR2 = _mm_set1_pd(w.gainR2);
+    const __m128d keepL = _mm_set1_pd(w.keepL);
+    const __m128d keepR = _mm_set1_pd(w.keepR);
+    const __m128d sendL = _mm_set1_pd(w.sendL);
+    const __m128d sendR = _mm_set1_pd(w.sendR);
+    std::int32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m128 left = _mm_loadu_ps(inLeft + k);
+        const __m128 right = _mm_loadu_ps(inRight + k);
+        const __m128d tL1 = GainedSse2<squaresAreFloats>(left, false, gainL2f, gainL2);
+        const __m128d tL2 = GainedSse2<squaresAreFloats>(left, true, gainL2f, gainL2);
+        const __m128d tR1 = GainedSse2<squaresAreFloats>(right, false, gainR2f, gainR2);
+        const __m128d tR2 = GainedSse2<squaresAreFloats>(right, true, gainR2f, gainR2);
+        const __m128d l1 = _mm_add_pd(_mm_mul_pd(keepL, tL1), _mm_mul_pd(sendR, tR1));
+        const __m128d l2 = _mm_add_pd(_mm_mul_pd(keepL, tL2), _mm_mul_pd(sendR, tR2));
+        const __m128d r1 = _mm_add_pd(_mm_mul_pd(keepR, tR1), _mm_mul_pd(sendL, tL1));
+        const __m128d r2 = _mm_add_pd(_mm_mul_pd(keepR, tR2), _mm_mul_pd(sendL, tL2));
+        _mm_storeu_ps(outLeft + k, _mm_movelh_ps(_mm_cvtpd_ps(l1), _mm_cvtpd_ps(l2)));
+        _mm_storeu_ps(outRight + k, _mm_movelh_ps(_mm_cvtpd_ps(r1), _mm_cvtpd_ps(r2)));
+    }
+    MixHeldPlanarPlain(inLeft + k, inRight + k, outLeft + k, outRight + k, frames - k, w);
+}
+
+void MixHeldPlanarSse2(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::int32_t frames,
+                       const HeldWeights& w)
+{
+    if (w.squaresAreFloats) MixHeldPlanarSse2Loop<true>(inLeft, inRight, outLeft, outRight, frames, w);
+    else MixHeldPlanarSse2Loop<false>(inLeft, inRight, outLeft, outRight, frames, w);
+}
+
+// tL or tR of four frames of one channel as doubles, each rounded to float on the way.
+template <bool squaresAreFloats>
+__attribute__((target("avx"))) __m256d GainedAvx(__m128 in, __m128 gain2f, __m256d gain2)
+{
+    if (squaresAreFloats) return _mm256_cvtps_pd(_mm_mul_ps(in, gain2f));
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(in), gain2)));
+}
+
+template <bool squaresAreFloats>
+__attribute__((target("avx"))) void MixHeldPlanarAvxLoop(const float* inLeft, const float* inRight, float* outLeft,
+                                                         float* outRight, std::int32_t frames, const HeldWeights& w)
+{
+    const __m128 gainL2f = _mm_set1_ps(w.gainL2f);
+    const __m128 gainR2f = _mm_set1_ps(w.gainR2f);
+    const __m256d gainL2 = _mm256_set1_pd(w.gainL2);
+    const __m256d gainR2 = _mm256_set1_pd(w.gainR2);
+    const __m256d keepL = _mm256_set1_pd(w.keepL);
+    const __m256d keepR = _mm256_set1_pd(w.keepR);
+    const __m256d sendL = _mm256_set1_pd(w.sendL);
+    const __m256d sendR = _mm256_set1_pd(w.sendR);
+    std::int32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m256d tL = GainedAvx<squaresAreFloats>(_mm_loadu_ps(inLeft + k), gainL2f, gainL2);
+        const __m256d tR = GainedAvx<squaresAreFloats>(_mm_loadu_ps(inRight + k), gainR2f, gainR2);
+        const __m256d left = _mm256_add_pd(_mm256_mul_pd(keepL, tL), _mm256_mul_pd(sendR, tR));
+        const __m256d right = _mm256_add_pd(_mm256_mul_pd(keepR, tR), _mm256_mul_pd(sendL, tL));
+        _mm_storeu_ps(outLeft + k, _mm256_cvtpd_ps(left));
+        _mm_storeu_ps(outRight + k, _mm256_cvtpd_ps(right));
+    }
+    MixHeldPlanarPlain(inLeft + k, inRight + k, outLeft + k, outRight + k, frames - k, w);
+}
+
+__attribute__((target("avx"))) void MixHeldPlanarAvx(const float* inLeft, const float* inRight, float* outLeft,
+                                                     float* outRight, std::int32_t frames, const HeldWeights& w)
+{
+    if (w.squaresAreFloats) MixHeldPlanarAvxLoop<true>(inLeft, inRight, outLeft, outRight, frames, w);
+    else MixHeldPlanarAvxLoop<false>(inLeft, inRight, outLeft, outRight, frames, w);
 }
 
 template <bool squaresAreFloats>
@@ -180,6 +289,46 @@ __attribute__((target("avx512f"))) void MixHeldAvx512(const float* src, float* d
     if (w.squaresAreFloats) MixHeldAvx512Loop<true>(src, dst, frames, w);
     else MixHeldAvx512Loop<false>(src, dst, frames, w);
 }
+
+// tL or tR of eight frames of one channel as doubles, each rounded to float on the way.
+template <bool squaresAreFloats>
+__attribute__((target("avx512f"))) __m512d GainedAvx512(__m256 in, __m256 gain2f, __m512d gain2)
+{
+    if (squaresAreFloats) return _mm512_cvtps_pd(_mm256_mul_ps(in, gain2f));
+    return _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(in), gain2)));
+}
+
+template <bool squaresAreFloats>
+__attribute__((target("avx512f"))) void MixHeldPlanarAvx512Loop(const float* inLeft, const float* inRight,
+                                                                float* outLeft, float* outRight, std::int32_t frames,
+                                                                const HeldWeights& w)
+{
+    const __m256 gainL2f = _mm256_set1_ps(w.gainL2f);
+    const __m256 gainR2f = _mm256_set1_ps(w.gainR2f);
+    const __m512d gainL2 = _mm512_set1_pd(w.gainL2);
+    const __m512d gainR2 = _mm512_set1_pd(w.gainR2);
+    const __m512d keepL = _mm512_set1_pd(w.keepL);
+    const __m512d keepR = _mm512_set1_pd(w.keepR);
+    const __m512d sendL = _mm512_set1_pd(w.sendL);
+    const __m512d sendR = _mm512_set1_pd(w.sendR);
+    std::int32_t k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        const __m512d tL = GainedAvx512<squaresAreFloats>(_mm256_loadu_ps(inLeft + k), gainL2f, gainL2);
+        const __m512d tR = GainedAvx512<squaresAreFloats>(_mm256_loadu_ps(inRight + k), gainR2f, gainR2);
+        const __m512d left = _mm512_add_pd(_mm512_mul_pd(keepL, tL), _mm512_mul_pd(sendR, tR));
+        const __m512d right = _mm512_add_pd(_mm512_mul_pd(keepR, tR), _mm512_mul_pd(sendL, tL));
+        _mm256_storeu_ps(outLeft + k, _mm512_cvtpd_ps(left));
+        _mm256_storeu_ps(outRight + k, _mm512_cvtpd_ps(right));
+    }
+    MixHeldPlanarPlain(inLeft + k, inRight + k, outLeft + k, outRight + k, frames - k, w);
+}
+
+__attribute__((target("avx512f"))) void MixHeldPlanarAvx512(const float* inLeft, const float* inRight, float* outLeft,
+                                                            float* outRight, std::int32_t frames, const HeldWeights& w)
+{
+    if (w.squaresAreFloats) MixHeldPlanarAvx512Loop<true>(inLeft, inRight, outLeft, outRight, frames, w);
+    else MixHeldPlanarAvx512Loop<false>(inLeft, inRight, outLeft, outRight, frames, w);
+}
 #endif
 #endif
 
@@ -203,7 +352,7 @@ void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeight
 {
     if (frames <= 0) return;
 #if BRIVO_MIX_VECTORS
-    if (SameOrApart(src, dst, frames)) {
+    if (SameOrApart(src, dst, static_cast<std::uintptr_t>(frames) * 2)) {
 #if BRIVO_MIX_AVX512
         if (__builtin_cpu_supports("avx512f")) return MixHeldAvx512(src, dst, frames, weights);
 #endif
@@ -212,6 +361,37 @@ void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeight
     }
 #endif
     MixHeldPlain(src, dst, frames, weights);
+}
+
+int AvailablePlanarHeldMixForms(PlanarHeldMixForm* forms)
+{
+    int count = 0;
+    forms[count++] = PlanarHeldMixForm{"plain", MixHeldPlanarPlain};
+#if BRIVO_MIX_VECTORS
+    forms[count++] = PlanarHeldMixForm{"sse2", MixHeldPlanarSse2};
+    if (__builtin_cpu_supports("avx")) forms[count++] = PlanarHeldMixForm{"avx", MixHeldPlanarAvx};
+#if BRIVO_MIX_AVX512
+    if (__builtin_cpu_supports("avx512f")) forms[count++] = PlanarHeldMixForm{"avx512", MixHeldPlanarAvx512};
+#endif
+#endif
+    return count;
+}
+
+void MixHeldPlanar(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::int32_t frames,
+                   const HeldWeights& weights)
+{
+    if (frames <= 0) return;
+#if BRIVO_MIX_VECTORS
+    if (PlanarSameOrApart(inLeft, inRight, outLeft, outRight, frames)) {
+#if BRIVO_MIX_AVX512
+        if (__builtin_cpu_supports("avx512f"))
+            return MixHeldPlanarAvx512(inLeft, inRight, outLeft, outRight, frames, weights);
+#endif
+        if (__builtin_cpu_supports("avx")) return MixHeldPlanarAvx(inLeft, inRight, outLeft, outRight, frames, weights);
+        return MixHeldPlanarSse2(inLeft, inRight, outLeft, outRight, frames, weights);
+    }
+#endif
+    MixHeldPlanarPlain(inLeft, inRight, outLeft, outRight, frames, weights);
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
-// The cross-feed mix of a piece whose four weights hold for every frame, in a
-// plain form and in vector forms chosen at run time; all give the same bits.
+// The cross-feed mix of a piece whose four weights hold for every frame, on
+// interleaved frames and on separate channel buffers, each in a plain form and in
+// vector forms chosen at run time; all give the same bits.
 #pragma once
 
 #include <cstdint>
@@ -48,5 +49,29 @@ int AvailableHeldMixForms(HeldMixForm* forms);
 // The widest available form; falls back to the plain one when src and dst
 // overlap without being the same memory. Allocates nothing, takes no lock.
 void MixHeld(const float* src, float* dst, std::int32_t frames, const HeldWeights& weights);
+
+// The same mix on separate channel buffers: frame k is (inLeft[k], inRight[k]) and
+// its outputs go to outLeft[k] and outRight[k], with the bits MixHeld gives the
+// frames interleaved. Each output is the same memory as an input or apart from
+// both inputs (a host may render in place, or each channel onto the other's
+// input); the two outputs are apart, or one buffer, which then holds the right
+// output. No alignment is needed.
+using PlanarHeldMixFunction = void (*)(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                       std::int32_t frames, const HeldWeights& weights);
+
+struct PlanarHeldMixForm {
+    const char* name;
+    PlanarHeldMixFunction mix;
+};
+
+// As AvailableHeldMixForms, for the forms on separate channel buffers; at most 4.
+int AvailablePlanarHeldMixForms(PlanarHeldMixForm* forms);
+
+// The widest available form on separate channel buffers; buffers that overlap in
+// part, outside the contract above, are mixed frame by frame by the plain form
+// (both samples of a frame read, then the left output written, then the right).
+// Allocates nothing, takes no lock.
+void MixHeldPlanar(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::int32_t frames,
+                   const HeldWeights& weights);
 
 }  // namespace corvane

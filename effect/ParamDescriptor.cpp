@@ -34,6 +34,13 @@ float Narrow(double x)
 
 }  // namespace
 
+float HeldToRange(float display, float minimum, float maximum)
+{
+    if (display < minimum) return minimum;
+    if (display > maximum) return maximum;
+    return display;
+}
+
 float DisplayToInternal(const ParamDescriptor& descriptor, float display)
 {
     const MP_PARAMINFO& info = descriptor.info;
@@ -64,6 +71,18 @@ std::string AsciiText(const WCHAR* text, std::size_t capacity)
 std::string AsciiLabel(const ParamDescriptor& descriptor)
 {
     return AsciiText(descriptor.info.szLabel, std::size(descriptor.info.szLabel));
+}
+
+std::string SymbolOfLabel(const std::string& label)
+{
+    std::string symbol;
+    for (char c : label) {
+        if (c >= 'A' && c <= 'Z') symbol += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') symbol += c;
+        else symbol += '_';
+    }
+    if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol.insert(0, "_");
+    return symbol;
 }
 
 }  // namespace corvane

@@ -23,6 +23,11 @@ struct ParamDescriptor {
     // The mix reads the parameter's value and slopes; false for the panel's link
     // switches, which change no sample, and for a spare row.
     bool reachesMix;
+    // The unit a plug-in port states for the display value (LV2's units:unit; "%"
+    // is units:pc), or null where it has none. Apart from info.szUnitText, which
+    // the automation interfaces hand out as it stands: a display value given there
+    // in "%" may be a position on a scale rather than a percentage.
+    const char* portUnit;
 };
 
 static_assert(offsetof(ParamDescriptor, info) == 0, "the description leads the row");
@@ -33,6 +38,12 @@ static_assert(offsetof(ParamDescriptor, info) == 0, "the description leads the r
 // the display range map linearly outside the internal range. Computed in double,
 // returned rounded to float. Pure; callable from any thread.
 float DisplayToInternal(const ParamDescriptor& descriptor, float display);
+
+// A display value held to the display range from minimum to maximum: a value past an
+// end (an infinity included) becomes that end, a NaN stays NaN. How the bindings that
+// hold values to their range (the Linux plug-ins, the file host) hold them. Pure;
+// callable from any thread.
+float HeldToRange(float display, float minimum, float maximum);
 
 // Maps an internal value back to a display value: switches unchanged, every other
 // type linearly, without rounding. Pure; callable from any thread.
@@ -45,5 +56,10 @@ std::string AsciiText(const WCHAR* text, std::size_t capacity);
 // The parameter's label (what hosts see through the automation interfaces) as ASCII:
 // the name of its port, control or command-line setting.
 std::string AsciiLabel(const ParamDescriptor& descriptor);
+
+// The symbol a plug-in format keys a parameter by (an LV2 port symbol, a saved
+// value's name): the label in lower case, with anything but letters, digits and
+// '_' turned into '_' and a leading digit preceded by '_' (a C identifier).
+std::string SymbolOfLabel(const std::string& label);
 
 }  // namespace corvane

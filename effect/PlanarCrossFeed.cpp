@@ -1,43 +1,34 @@
-// The cross-feed on separate left and right buffers, piece by piece through an
-// interleaved scratch block.
+// The cross-feed on separate left and right buffers, held or gliding, rendered on
+// the buffers themselves.
 #include "effect/PlanarCrossFeed.h"
 
 #include "effect/ParamTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvane {
 
 namespace {
 
-// The copies in and out of the scratch block. A full chunk has a constant frame
-// count and the scratch block is the object's own, so the compiler vectorizes
-// these loops at the usual optimisation level (a variable count or a possible
-// overlap would keep them scalar, at several times the cost of the mix itself).
-template <typename Count>
-void Interleave(const float* __restrict left, const float* __restrict right, float* __restrict frames, Count count)
+// `count` floats from a and from b are the same memory or do not overlap.
+bool SameOrApart(const float* a, const float* b, std::uint32_t count)
 {
-    for (Count k = 0; k < count; ++k) {
-        frames[2 * k] = left[k];
-        frames[2 * k + 1] = right[k];
-    }
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(a);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(count) * sizeof(float);
+    return from == to || from + bytes <= to || to + bytes <= from;
 }
 
-template <typename Count>
-void Deinterleave(const float* __restrict frames, float* __restrict left, float* __restrict right, Count count)
+// The buffers the effect's planar law takes as they are: each output the same
+// memory as an input or apart from both, the outputs one buffer or apart.
+bool SameOrApartBuffers(const float* inLeft, const float* inRight, const float* outLeft, const float* outRight,
+                        std::uint32_t frames)
 {
-    for (Count k = 0; k < count; ++k) {
-        left[k] = frames[2 * k];
-        right[k] = frames[2 * k + 1];
-    }
-}
-
-// Where both outputs are one buffer (no host should connect them so) the right
-// channel is what stays, as a plain copy frame by frame would leave it.
-void DeinterleaveToOne(const float* frames, float* out, std::uint32_t count)
-{
-    for (std::uint32_t k = 0; k < count; ++k) out[k] = frames[2 * k + 1];
+    return SameOrApart(outLeft, inLeft, frames) && SameOrApart(outLeft, inRight, frames) &&
+           SameOrApart(outRight, inLeft, frames) && SameOrApart(outRight, inRight, frames) &&
+           SameOrApart(outLeft, outRight, frames);
 }
 
 // A glide of about 10 ms: a hundredth of the rate, rounded, and at least one frame.
@@ -65,22 +56,30 @@ bool PlanarCrossFeed::InternalOf(std::uint32_t index, float display, float& inte
 {
     if (index >= paramCount || std::isnan(display)) return false;
     const ParamDescriptor& row = ParamTableRow(index);
-    internal = DisplayToInternal(row, std::clamp(display, row.info.mpdMinValue, row.info.mpdMaxValue));
+    internal = DisplayToInternal(row, HeldToRange(display, row.info.mpdMinValue, row.info.mpdMaxValue));
     return true;
 }
 
 void PlanarCrossFeed::SetDisplayValue(std::uint32_t index, float display)
 {
     float internal;
-    if (!InternalOf(index, display, internal)) return;
-    value[index].Hold(internal);
-    if (index == paramBypass) wetShare.Hold(WetShareOf(internal));
+    if (InternalOf(index, display, internal)) HoldInternal(index, internal);
 }
 
 void PlanarCrossFeed::GlideDisplayValue(std::uint32_t index, float display)
 {
     float internal;
-    if (!InternalOf(index, display, internal)) return;
+    if (InternalOf(index, display, internal)) GlideInternal(index, internal);
+}
+
+void PlanarCrossFeed::HoldInternal(std::uint32_t index, float internal)
+{
+    value[index].Hold(internal);
+    if (index == paramBypass) wetShare.Hold(WetShareOf(internal));
+}
+
+void PlanarCrossFeed::GlideInternal(std::uint32_t index, float internal)
+{
     if (ParamTableRow(index).info.mpType != MPT_FLOAT) {
         // Switches change at once; the bypass switch's audio crossfades instead.
         value[index].Hold(internal);
@@ -90,12 +89,33 @@ void PlanarCrossFeed::GlideDisplayValue(std::uint32_t index, float display)
     value[index].GlideTo(internal, glideFrames);
 }
 
+bool PlanarCrossFeed::PortInternal(std::uint32_t index, float display, float& internal)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &display, sizeof bits);
+    PortMemo& memo = portMemo[index];
+    if (!memo.known || memo.displayBits != bits) {
+        memo.known = true;
+        memo.displayBits = bits;
+        memo.valid = InternalOf(index, display, memo.internal);
+    }
+    internal = memo.internal;
+    return memo.valid;
+}
+
 float PlanarCrossFeed::InternalValue(std::uint32_t index) const
 {
     return index < paramCount ? value[index].Target() : 0.0f;
 }
 
 void PlanarCrossFeed::Activate() { holdNextRun = true; }
+
+bool PlanarCrossFeed::Gliding() const
+{
+    for (const ParamGlide& glide : value)
+        if (glide.FramesLeft() != 0) return true;
+    return wetShare.FramesLeft() != 0;
+}
 
 std::uint32_t PlanarCrossFeed::FramesToLanding() const
 {
@@ -106,7 +126,7 @@ std::uint32_t PlanarCrossFeed::FramesToLanding() const
     return frames;
 }
 
-void PlanarCrossFeed::RenderPiece(std::uint32_t count)
+PieceParams PlanarCrossFeed::PieceNow() const
 {
     // Each value starts the piece where its glide is and moves by its slope: the
     // effect divides a slope by the rate once more, so a change per frame d is a
@@ -116,21 +136,31 @@ void PlanarCrossFeed::RenderPiece(std::uint32_t count)
         piece.param[index].value = value[index].Value();
         piece.param[index].slope = value[index].PerFrame() * sampleRate;
     }
+    return piece;
+}
+
+void PlanarCrossFeed::RenderPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                  std::uint32_t count)
+{
+    PieceParams piece = PieceNow();
     const auto frames = static_cast<std::int32_t>(count);
     if (wetShare.FramesLeft() == 0) {
-        RenderCrossFeed(scratch, scratch, frames, 2, sampleRate, piece);
+        RenderCrossFeedPlanar(inLeft, inRight, outLeft, outRight, frames, sampleRate, piece);
         return;
     }
     // Crossfading: the processed frames, then out = (1 − m)·dry + m·wet with the
     // processed share m moving on its line frame by frame (in double, rounded to
     // float once). At m = 0 that is the input exactly, at m = 1 the processed frame.
-    std::copy(scratch, scratch + 2 * count, dry);
+    std::copy(inLeft, inLeft + count, dryLeft);
+    std::copy(inRight, inRight + count, dryRight);
     piece.param[paramBypass].value = 0.0f;
-    RenderCrossFeed(scratch, scratch, frames, 2, sampleRate, piece);
+    RenderCrossFeedPlanar(inLeft, inRight, outLeft, outRight, frames, sampleRate, piece);
+    // One output buffer holds the processed right channel, and gets the right mix.
+    const bool oneOutput = outLeft == outRight;
     for (std::uint32_t k = 0; k < count; ++k) {
         const double m = wetShare.ValueAt(k);
-        for (std::uint32_t c = 2 * k; c < 2 * k + 2; ++c)
-            scratch[c] = static_cast<float>((1.0 - m) * dry[c] + m * scratch[c]);
+        if (!oneOutput) outLeft[k] = static_cast<float>((1.0 - m) * dryLeft[k] + m * outLeft[k]);
+        outRight[k] = static_cast<float>((1.0 - m) * dryRight[k] + m * outRight[k]);
     }
 }
 
@@ -140,21 +170,58 @@ void PlanarCrossFeed::AdvanceGlides(std::uint32_t count)
     wetShare.Advance(count);
 }
 
-void PlanarCrossFeed::Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                             std::uint32_t frames)
+void PlanarCrossFeed::RenderPieces(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   std::uint32_t frames)
 {
     // A piece ends where a glide lands, so that the next one starts on the exact value.
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t count = std::min(FramesToLanding(), frames - done);
-        if (count == chunkFrames) Interleave(inLeft + done, inRight + done, scratch, chunkFrames);
-        else Interleave(inLeft + done, inRight + done, scratch, count);
-        RenderPiece(count);
-        if (outLeft == outRight) DeinterleaveToOne(scratch, outLeft + done, count);
-        else if (count == chunkFrames) Deinterleave(scratch, outLeft + done, outRight + done, chunkFrames);
-        else Deinterleave(scratch, outLeft + done, outRight + done, count);
+        RenderPiece(inLeft + done, inRight + done, outLeft + done, outRight + done, count);
         AdvanceGlides(count);
         done += count;
     }
+}
+
+void PlanarCrossFeed::RenderStaged(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   std::uint32_t frames)
+{
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t count = std::min(FramesToLanding(), frames - done);
+        std::copy(inLeft + done, inLeft + done + count, stagedLeft);
+        std::copy(inRight + done, inRight + done + count, stagedRight);
+        RenderPiece(stagedLeft, stagedRight, stagedLeft, stagedRight, count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            outLeft[done + k] = stagedLeft[k];
+            outRight[done + k] = stagedRight[k];
+        }
+        AdvanceGlides(count);
+        done += count;
+    }
+}
+
+void PlanarCrossFeed::Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                             std::uint32_t frames)
+{
+    if (frames == 0) return;
+    if (!SameOrApartBuffers(inLeft, inRight, outLeft, outRight, frames)) {
+        RenderStaged(inLeft, inRight, outLeft, outRight, frames);
+        return;
+    }
+    // Held values render alike in one pass or in pieces (but for a weight of −0,
+    // which the pieces renew at every piece's first frame): no glide, no pieces.
+    if (!Gliding()) {
+        const PieceParams piece = PieceNow();
+        if (RendersAlikeInParts(piece)) {
+            for (std::uint32_t done = 0; done < frames;) {
+                const std::uint32_t part = std::min<std::uint32_t>(frames - done, 0x40000000u);
+                RenderCrossFeedPlanar(inLeft + done, inRight + done, outLeft + done, outRight + done,
+                                      static_cast<std::int32_t>(part), sampleRate, piece);
+                done += part;
+            }
+            return;
+        }
+    }
+    RenderPieces(inLeft, inRight, outLeft, outRight, frames);
 }
 
 void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
@@ -162,9 +229,10 @@ void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
     for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p) {
         if (ports[p] == nullptr) continue;
         const std::uint32_t param = ParamOfPort(p);
-        const float display = DisplayOfPortValue(param, *ports[p]);
-        if (holdNextRun) SetDisplayValue(param, display);
-        else GlideDisplayValue(param, display);
+        float internal;
+        if (!PortInternal(param, DisplayOfPortValue(param, *ports[p]), internal)) continue;
+        if (holdNextRun) HoldInternal(param, internal);
+        else GlideInternal(param, internal);
     }
     holdNextRun = false;
     const float* inLeft = ports[portInLeft];

@@ -11,10 +11,9 @@
 namespace corvane {
 
 // One plug-in instance's state: each parameter's value and its glide, and scratch
-// blocks in which each piece of frames is interleaved for RenderCrossFeed.
-// Everything lives in the object, so rendering allocates nothing and takes no
-// lock. An instance is used by one thread at a time (the host's audio thread),
-// as both formats require.
+// blocks for a piece of frames. Everything lives in the object, so rendering
+// allocates nothing and takes no lock. An instance is used by one thread at a
+// time (the host's audio thread), as both formats require.
 //
 // Values are held to the display range of their parameter. A changed value
 // glides to its new value over 10 ms (a hundredth of the rate in frames), through
@@ -22,9 +21,17 @@ namespace corvane {
 // processed and the unprocessed audio over the same time. A glide ends on the
 // exact new value, at a piece boundary, so that from then on the output has the
 // same bits as a render that held that value from the start.
+//
+// The audio is rendered on the host's buffers as they are, a channel per buffer.
+// While no value glides, a run is one pass of the held mix over the whole run;
+// while one glides, the run goes in pieces of at most chunkFrames frames, each
+// ending where a glide lands. The bits are those of rendering each piece's frames
+// interleaved with RenderCrossFeed.
 class PlanarCrossFeed {
 public:
-    // Frames rendered per piece at most: 2 × 256 floats of scratch (2 KiB) per block.
+    // Frames rendered per piece at most while a value glides, or while the
+    // buffers overlap in part; each scratch block holds one channel of a piece
+    // (256 floats, 1 KiB).
     static constexpr std::uint32_t chunkFrames = 256;
 
     // Starts every parameter at its neutral display value. The rate sets the
@@ -56,8 +63,10 @@ public:
 
     // Renders `frames` frames from the two inputs to the two outputs, moving the
     // glides on. Each output may be the same memory as either input (in place)
-    // or apart from both; the frames of each piece are read into the scratch
-    // block before any of them is written. Real-time safe: no allocation, no lock.
+    // or apart from both; where both outputs are one buffer it holds the right
+    // channel. Buffers that overlap in part are rendered piece by piece through
+    // the scratch block: the frames of each piece are read before any of them is
+    // written. Real-time safe: no allocation, no lock.
     void Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
 
     // One run of a plug-in: `ports` holds the host's pluginPortCount buffers in port
@@ -72,11 +81,26 @@ private:
     // The display value held to the parameter's range and converted; false for a
     // NaN or an index past the parameters.
     bool InternalOf(std::uint32_t index, float display, float& internal) const;
+    // As InternalOf for a control port's display value, converted again only when
+    // the port's value changes (a host sets the same values run after run).
+    bool PortInternal(std::uint32_t index, float display, float& internal);
+    // What SetDisplayValue and GlideDisplayValue do with the converted value.
+    void HoldInternal(std::uint32_t index, float internal);
+    void GlideInternal(std::uint32_t index, float internal);
+    // True while a value glides or the switch crossfades.
+    bool Gliding() const;
     // Frames until the first glide under way lands (chunkFrames when none is).
     std::uint32_t FramesToLanding() const;
-    // Renders `count` interleaved frames of the scratch block in place with the
-    // values where they are now, crossfading while the switch moves.
-    void RenderPiece(std::uint32_t count);
+    // Each value where its glide is now, with its slope.
+    PieceParams PieceNow() const;
+    // Renders the frames in pieces that end where glides land, moving the glides on.
+    void RenderPieces(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
+    // As RenderPieces, each piece read into the scratch block first and written
+    // out frame by frame, left then right (buffers that overlap in part).
+    void RenderStaged(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
+    // Renders `count` frames with the values where they are now, crossfading
+    // while the switch moves.
+    void RenderPiece(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t count);
     void AdvanceGlides(std::uint32_t count);
 
     std::uint32_t sampleRate;
@@ -86,8 +110,18 @@ private:
     // The processed audio's share of the output: 1 while processing, 0 while
     // bypassed, in between while the switch crossfades.
     ParamGlide wetShare;
-    float scratch[2 * chunkFrames];
-    float dry[2 * chunkFrames];  // the unprocessed frames of a crossfading piece
+    // The last display value each control port gave and what it converted to.
+    struct PortMemo {
+        bool known = false;
+        bool valid = false;  // false for a NaN, which changes nothing
+        std::uint32_t displayBits = 0;
+        float internal = 0.0f;
+    };
+    PortMemo portMemo[paramCount];
+    float stagedLeft[chunkFrames];  // a piece of partly overlapping buffers
+    float stagedRight[chunkFrames];
+    float dryLeft[chunkFrames];  // the unprocessed frames of a crossfading piece
+    float dryRight[chunkFrames];
 };
 
 }  // namespace corvane

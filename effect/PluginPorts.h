@@ -29,6 +29,25 @@ constexpr std::uint32_t ParamOfPort(std::uint32_t port) { return port - portFirs
 // (from 0.5 up it bypasses), so this port's value is turned over on the way in.
 constexpr bool PortIsEnableSwitch(std::uint32_t param) { return param == paramBypass; }
 
+// Whether a control port is published as a toggle (LV2 lv2:toggled, LADSPA
+// LADSPA_HINT_TOGGLED): the switches, but for the enable switch. GStreamer's lv2
+// and ladspa elements start every toggled port at false whatever its stated
+// default, which at the enable switch would bypass the effect; so that one is an
+// integer port from 0 to 1 instead, which they start at its default (1). The
+// panel's link switches change no sample and stay toggles.
+inline bool PortIsToggled(const ParamTable& table, std::uint32_t param)
+{
+    return table.Row(param).info.mpType == MPT_BOOL && !PortIsEnableSwitch(param);
+}
+
+// Whether a control port takes whole numbers only: integer and enumeration
+// parameters, and the switches not published as toggles.
+inline bool PortIsInteger(const ParamTable& table, std::uint32_t param)
+{
+    const MP_TYPE type = table.Row(param).info.mpType;
+    return type == MPT_INT || type == MPT_ENUM || (type == MPT_BOOL && !PortIsToggled(table, param));
+}
+
 // The display value a control port's value stands for (NaN stays NaN).
 inline float DisplayOfPortValue(std::uint32_t param, float portValue)
 {

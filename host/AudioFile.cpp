@@ -49,7 +49,7 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 #endif
 }
 
-std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
+std::unique_ptr<AudioWriter> CreateAudioWriter(std::FILE* file, const std::string& container, int channels,
                                                int sampleRate, SampleEncoding encoding, std::string& error)
 {
     if (!CanWriteContainer(container)) {
@@ -57,9 +57,9 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const st
         return nullptr;
     }
 #ifdef CORVANE_HOST_SNDFILE
-    return SndfileWriter::Create(path, container, channels, sampleRate, encoding, error);
+    return SndfileWriter::Create(file, container, channels, sampleRate, encoding, error);
 #else
-    return WavWriter::Create(path, channels, sampleRate, encoding, error);
+    return WavWriter::Create(file, channels, sampleRate, encoding, error);
 #endif
 }
 

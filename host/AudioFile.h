@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -53,12 +54,18 @@ bool CanWriteContainer(const std::string& container);
 // Whether the container can hold the encoding (FLAC, for one, holds no floats).
 bool ContainerHolds(const std::string& container, SampleEncoding encoding);
 
-// Opens path for reading; null with a message in error when it cannot be read as audio.
+// The input name that stands for standard input.
+inline bool IsStandardInput(const std::string& path) { return path == "-"; }
+// How messages name an input: "standard input" for "-", else the path.
+inline std::string InputName(const std::string& path) { return IsStandardInput(path) ? "standard input" : path; }
+
+// Opens path ("-": standard input) for reading; null with a message in error when it
+// cannot be read as audio.
 std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error);
-// Creates path (replacing it) for writing in container (see ContainerOf); null with the
-// reason in error when it cannot. The reason does not name path: the caller names the
-// file the user knows (path may be a temporary one).
-std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const std::string& container, int channels,
+// Writes audio in container (see ContainerOf) into file, an empty file open for writing
+// that stays the caller's (a PendingFile's); null with the reason in error when it cannot.
+// The reasons do not name the file: the caller names the file the user knows.
+std::unique_ptr<AudioWriter> CreateAudioWriter(std::FILE* file, const std::string& container, int channels,
                                                int sampleRate, SampleEncoding encoding, std::string& error);
 
 }  // namespace corvane

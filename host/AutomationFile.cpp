@@ -1,6 +1,8 @@
 // Parses automation text files into envelope segments.
 #include "host/AutomationFile.h"
 
+#include "effect/ParamDescriptor.h"
+
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -141,6 +143,16 @@ std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segmen
                 " (and " + std::to_string(entry.more) + " more value" + (entry.more == 1 ? "" : "s") + " outside it)";
     }
     return notes;
+}
+
+void HoldToRanges(std::vector<AutomationSegment>& segments, const ParamCatalog& catalog)
+{
+    for (AutomationSegment& each : segments) {
+        const ParamDescription* param = catalog.FindIndex(each.param);
+        if (param == nullptr) continue;
+        each.segment.valStart = HeldToRange(each.segment.valStart, param->minimum, param->maximum);
+        each.segment.valEnd = HeldToRange(each.segment.valEnd, param->minimum, param->maximum);
+    }
 }
 
 HRESULT SendAutomation(IMediaParams* params, const std::vector<AutomationSegment>& segments, DWORD* refusedParam)

@@ -41,6 +41,10 @@ bool CurveByName(const std::string& name, MP_CURVE_TYPE* curve);
 // value: "line 3: PanL=90 is outside its range 0 to 50 (and 2 more values outside it)".
 std::vector<std::string> RangeNotes(const std::vector<AutomationSegment>& segments, const ParamCatalog& catalog);
 
+// Holds every segment's values to its parameter's range (HeldToRange), as the host holds
+// every value it hands the plug-in.
+void HoldToRanges(std::vector<AutomationSegment>& segments, const ParamCatalog& catalog);
+
 // Control thread. Gives the plug-in each parameter's segments in one AddEnvelope
 // call, in the order the file lists them; parameters in the order they first appear.
 // S_OK, or the first refusal, with the parameter it was for in refusedParam.

@@ -130,6 +130,8 @@ std::string HostHelp(const std::string& program)
            "Input: any file libsndfile reads (WAV, FLAC, AIFF, ...), mono or stereo, any\n"
            "sample format. The output's type follows its extension (.wav, .flac, .aiff,\n"
            "...); it is written to a temporary file and renamed only when all went well.\n"
+           "INPUT '-' reads standard input, OUTPUT '-' writes standard output (WAV).\n"
+           "Values outside a parameter's range are held to the range.\n"
            "\n"
            "Automation file: one segment per line, '#' starts a comment:\n"
            "  # parameter  start  end  from  to  curve\n"
@@ -141,7 +143,11 @@ std::string HostHelp(const std::string& program)
            "Examples:\n"
            "  " + program + " song.wav out.wav\n"
            "  " + program + " --set PanL=20 --set PanR=30 --bits 24 song.flac out.flac\n"
-           "  " + program + " --automation moves.txt --preset warm.cvp song.wav out.wav\n";
+           "  " + program + " --automation moves.txt --preset warm.cvp song.wav out.wav\n"
+           "  " + program + " -q song.wav - | sox -t wav - song.flac\n"
+           "\n"
+           "Exit status: 0 success, 1 failure, 2 bad command line, 3 the registry file\n"
+           "stayed locked by another program.\n";
 }
 // clang-format on
 

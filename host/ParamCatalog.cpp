@@ -176,4 +176,11 @@ std::string RangeNote(const ParamDescription& param, float value)
     return text;
 }
 
+std::string NumberText(float value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
 }  // namespace corvane

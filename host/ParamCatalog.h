@@ -59,7 +59,9 @@ ValueParse ParseValue(const std::string& text, float* value);
 // "'<text>' is not a number" or "'<text>' is too large...": the reason ParseValue refused text.
 std::string ValueProblem(const std::string& text, ValueParse result);
 // "GainR=30 is outside its range 0 to 20" for a value outside the parameter's range,
-// empty for one inside it. The plug-in takes such values; the host only says so.
+// empty for one inside it. The host holds such values to the range (HeldToRange).
 std::string RangeNote(const ParamDescription& param, float value);
+// A value as messages show it: "20", "1e+30".
+std::string NumberText(float value);
 
 }  // namespace corvane

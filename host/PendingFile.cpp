@@ -1,30 +1,55 @@
 // Temporary output files renamed into place on success.
 #include "host/PendingFile.h"
 
-#include "platform/files.h"
+#include "host/FileErrorWords.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace corvane {
 
 namespace {
 
-// Unique within the process and, through the clock, across processes writing the same folder.
+// The longest file name the usual file systems take, in bytes.
+constexpr std::size_t longestName = 255;
+
+// Unique within the process and, through the clock and a random number, across processes
+// writing the same folder.
 std::string UniqueSuffix()
 {
     static std::atomic<unsigned> counter{0};
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::to_string(static_cast<unsigned long long>(ticks)) + "-" + std::to_string(counter++);
+    char text[64];
+    std::snprintf(text, sizeof text, "%llx-%x-%u", static_cast<unsigned long long>(ticks),
+                  static_cast<unsigned>(std::random_device()()), counter++);
+    return text;
+}
+
+// A hidden name for the temporary file of a file named name: ".<name>.part-<suffix>",
+// with as much of name as keeps it within the name limit, cut between characters.
+std::string HiddenName(const std::string& name)
+{
+    const std::string tail = ".part-" + UniqueSuffix();
+    std::string stem = name;
+    const std::size_t room = longestName - 1 - tail.size();
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;  // a UTF-8 continuation
+        stem.resize(cut);
+    }
+    return "." + stem + tail;
 }
 
 // The file a path names: symbolic links followed, relative ones from their own folder; a
 // link to a file that does not exist yet names that file. Stops after 40 links in a row,
-// as the system does.
+// as the system does (a loop is refused before this is asked).
 std::filesystem::path FollowLinks(std::filesystem::path path)
 {
     for (int depth = 0; depth < 40; ++depth) {
@@ -36,38 +61,73 @@ std::filesystem::path FollowLinks(std::filesystem::path path)
     return path;
 }
 
-}  // namespace
-
-PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath)
+// What the system finds at path, links followed; false with a message in error for a
+// loop of links (or a chain too long to follow). A missing file is no error.
+bool StatusOf(const std::string& path, std::filesystem::file_status& status, std::string& error)
 {
-    const std::filesystem::path target = FollowLinks(FilePath(finalPath));
-    targetPath = PathText(target);
-    intoExisting = IsDeviceOrPipe(targetPath);
-    // A device's folder (/dev) is no place for a temporary file, nor one the user may write.
-    std::error_code noTemporaryFolder;
-    const std::filesystem::path folder =
-        intoExisting ? std::filesystem::temp_directory_path(noTemporaryFolder) : target.parent_path();
-    const std::string name = "." + PathText(target.filename()) + ".part-" + UniqueSuffix();
-    tempPath = PathText(folder / FilePath(name));
-    interruptTicket = RemoveOnInterrupt(tempPath);
+    std::error_code failed;
+    status = std::filesystem::status(FilePath(path), failed);
+    if (failed == std::errc::too_many_symbolic_link_levels) {
+        error = path + ": the symbolic links go round in a loop (or are too many to follow); it is left as it is";
+        return false;
+    }
+    if (failed) status = std::filesystem::file_status(std::filesystem::file_type::not_found);
+    return true;
 }
 
-PendingFile::~PendingFile()
+bool IsDeviceOrPipeStatus(const std::filesystem::file_status& status)
 {
-    if (!committed) RemoveFile(tempPath);
-    ForgetOnInterrupt(interruptTicket);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& finalPath) : finalPath(finalPath) {}
+
+PendingFile::~PendingFile() { DiscardOutputFile(file); }
+
+bool PendingFile::Open(std::string& error)
+{
+    std::filesystem::file_status status;
+    if (!IsStandardOutput(finalPath) && !StatusOf(finalPath, status, error)) return false;
+    intoExisting = IsStandardOutput(finalPath) || IsDeviceOrPipeStatus(status);
+    std::filesystem::path folder;
+    std::string name;
+    if (intoExisting) {
+        // A device's folder (/dev) is no place for a temporary file, nor one the user may
+        // write. The device is opened by the name given, which the system resolves: a
+        // link such as /dev/stdout may lead to a pipe that has no name to follow by hand.
+        std::error_code noTemporaryFolder;
+        folder = std::filesystem::temp_directory_path(noTemporaryFolder);
+        name = IsStandardOutput(finalPath) ? "stdout" : PathText(FilePath(finalPath).filename());
+    } else {
+        const std::filesystem::path target = FollowLinks(FilePath(finalPath));
+        targetPath = PathText(target);
+        folder = target.parent_path();
+        name = PathText(target.filename());
+    }
+    std::string why;
+    if (!CreateOutputFile(PathText(folder), HiddenName(name), file, why)) {
+        error = finalPath + ": cannot create the output file (" + why + ")";
+        return false;
+    }
+    return true;
 }
 
 bool PendingFile::IsDeviceOrPipe(const std::string& path)
 {
-    std::error_code missing;
-    const std::filesystem::file_status existing = std::filesystem::status(FilePath(path), missing);
-    return !missing && std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing) &&
-           !std::filesystem::is_directory(existing);
+    if (IsStandardOutput(path)) return true;
+    std::filesystem::file_status status;
+    std::string loop;
+    return StatusOf(path, status, loop) && IsDeviceOrPipeStatus(status);
 }
 
 bool PendingFile::CheckWritable(const std::string& finalPath, std::string& error)
 {
+    if (IsStandardOutput(finalPath)) return true;
+    std::filesystem::file_status loopCheck;
+    if (!StatusOf(finalPath, loopCheck, error)) return false;
     const std::string targetPath = PathText(FollowLinks(FilePath(finalPath)));
     std::error_code missing;
     const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
@@ -95,53 +155,53 @@ bool PendingFile::CheckWritable(const std::string& finalPath, std::string& error
     return true;
 }
 
-// Writes the temporary file's bytes into the device or pipe at the final path.
+// Writes the temporary file's bytes into standard output, the device or the pipe.
 bool PendingFile::CopyIntoExisting(std::string& error)
 {
-    std::ifstream from(FilePath(tempPath), std::ios::binary);
-    std::ofstream to(FilePath(targetPath), std::ios::binary);  // truncation means nothing to a device
-    if (!from.is_open() || !to.is_open()) {
-        error = finalPath + ": cannot write the output into it";
-        return false;
+    const bool standard = IsStandardOutput(finalPath);
+    const std::string shown = standard ? "standard output" : finalPath;
+    int failure = 0;
+    std::FILE* to = nullptr;
+    if (std::fflush(file.stream) != 0 || std::fseek(file.stream, 0, SEEK_SET) != 0) {
+        failure = errno;
+    } else {
+        to = standard ? stdout : OpenStdioFile(finalPath, "wb");  // truncation means nothing to a device
+        if (to == nullptr) failure = errno;
     }
-    char chunk[65536];
-    while (from.read(chunk, sizeof chunk) || from.gcount() > 0) {
-        if (!to.write(chunk, from.gcount())) break;
+    if (to != nullptr) {
+        if (standard) UseBinaryMode(to);
+        std::vector<char> chunk(65536);
+        for (std::size_t got; failure == 0 && (got = std::fread(chunk.data(), 1, chunk.size(), file.stream)) > 0;)
+            if (std::fwrite(chunk.data(), 1, got, to) != got) failure = errno;
+        if (failure == 0 && std::ferror(file.stream)) failure = errno;
+        if (std::fflush(to) != 0 && failure == 0) failure = errno;
+        if (!standard && std::fclose(to) != 0 && failure == 0) failure = errno;
     }
-    to.flush();
-    if (from.bad() || !to) {
-        error = finalPath + ": cannot write the output into it";
-        return false;
-    }
-    return true;
+    if (failure == 0 && (to == nullptr || std::ferror(file.stream))) failure = EIO;
+    if (failure == 0) return true;
+    error = shown + ": cannot write the output into it: " + FileErrorWords(failure);
+    return false;
 }
 
 bool PendingFile::Commit(std::string& error)
 {
+    if (file.stream == nullptr) {
+        error = finalPath + ": the output file was not made";
+        return false;
+    }
     if (intoExisting) {
         const bool written = CopyIntoExisting(error);
-        RemoveFile(tempPath);
-        if (!written) return false;
-        committed = true;
-        return true;
+        DiscardOutputFile(file);
+        committed = written;
+        return written;
     }
     std::error_code missing;
     const std::filesystem::file_status existing = std::filesystem::status(FilePath(targetPath), missing);
-    if (!missing && std::filesystem::is_regular_file(existing)) {
-        std::error_code ignored;  // a file system without permissions keeps its own
-        std::filesystem::permissions(FilePath(tempPath), existing.permissions(), std::filesystem::perm_options::replace,
-                                     ignored);
-        std::string why;
-        if (!FlushFileToDisk(tempPath, why)) {
-            RemoveFile(tempPath);
-            error = finalPath + ": cannot write the output to disk (" + why + ")";
-            return false;
-        }
-    }
+    const bool replacing = !missing && std::filesystem::is_regular_file(existing);
+    const std::filesystem::perms kept = existing.permissions();
     std::string why;
-    if (!RenameFile(tempPath, targetPath, why)) {
+    if (!PlaceOutputFile(file, targetPath, replacing ? &kept : nullptr, replacing, why)) {
         // Nothing of the run is kept: the file being replaced stays as it was.
-        RemoveFile(tempPath);
         error = finalPath + ": cannot put the output in place (" + why + ")";
         return false;
     }
@@ -153,14 +213,11 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 {
     if (!PendingFile::CheckWritable(path, error)) return false;
     PendingFile pending(path);
-    {
-        std::ofstream out(FilePath(pending.TempPath()), std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            error = path + ": cannot write the file";
-            return false;
-        }
+    if (!pending.Open(error)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), pending.Stream()) != bytes.size() ||
+        std::fflush(pending.Stream()) != 0) {
+        error = path + ": cannot write the file: " + FileErrorWords(errno);
+        return false;
     }
     return pending.Commit(error);
 }

@@ -12,12 +12,13 @@
 #include "host/TestSignal.h"
 
 #include "automation/ParamAutomation.h"
+#include "effect/ParamDescriptor.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <memory>
 
 namespace corvane {
@@ -91,19 +92,23 @@ private:
     int Fail()
     {
         WriteText(err, "corvane-host: " + error + "\n");
-        return 1;
+        return registryLocked ? exitRegistryLocked : exitFailure;
     }
 
     bool LoadPlugin()
     {
         const HRESULT hr = options.library.empty() ? loader.CreateByClassId(&plugin.filter, error)
                                                    : loader.CreateFromLibrary(options.library, &plugin.filter, error);
+        registryLocked = hr == registryWaitTimedOut;
         return SUCCEEDED(hr) && plugin.Query(error);
     }
 
     bool ReadCatalog() { return SUCCEEDED(ParamCatalog::Read(plugin.info, catalog, error)); }
 
     // Preset first, then the settings in the order given, so that --set refines a preset.
+    // Every value is held to its parameter's range where it enters, as the Linux plug-ins
+    // hold theirs: the filter takes any value, and one far outside the range makes absurd
+    // output.
     bool ApplySettings()
     {
         if (!options.presetIn.empty()) {
@@ -111,23 +116,31 @@ private:
             for (const ParamDescription& param : catalog.Params()) {
                 MP_DATA value = 0.0f;
                 if (FAILED(plugin.params->GetParam(param.index, &value))) continue;
-                const std::string note = RangeNote(param, value);
-                if (!note.empty()) outsideRange[param.index] = note + " (from " + options.presetIn + ")";
+                if (!RangeNote(param, value).empty() && !SetHeld(param, value, " (from " + options.presetIn + ")"))
+                    return false;
             }
         }
         for (const std::string& text : options.settings) {
             const ParamDescription* param = nullptr;
             float value = 0.0f;
             if (!ParseSetting(text, catalog, &param, &value, error)) return false;
-            const std::string note = RangeNote(*param, value);
-            if (!note.empty()) WriteText(err, "corvane-host: note: " + note + "\n");
-            if (note.empty()) outsideRange.erase(param->index);
-            else outsideRange[param->index] = note + " (from --set)";
-            const HRESULT hr = plugin.params->SetParam(param->index, value);
-            if (FAILED(hr)) {
-                error = "setting " + param->label + " failed (" + HresultText(hr) + ")";
-                return false;
-            }
+            if (!SetHeld(*param, value, "")) return false;
+        }
+        return true;
+    }
+
+    // Sets the parameter to value held to its range, with a note naming source when the
+    // value was outside it.
+    bool SetHeld(const ParamDescription& param, float value, const std::string& source)
+    {
+        const std::string note = RangeNote(param, value);
+        const float held = HeldToRange(value, param.minimum, param.maximum);
+        if (!note.empty())
+            WriteText(err, "corvane-host: note: " + note + source + "; held to " + NumberText(held) + "\n");
+        const HRESULT hr = plugin.params->SetParam(param.index, held);
+        if (FAILED(hr)) {
+            error = "setting " + param.label + " failed (" + HresultText(hr) + ")";
+            return false;
         }
         return true;
     }
@@ -139,7 +152,7 @@ private:
             inputName = "built-in test signal";
         } else {
             reader = OpenAudioReader(options.input, error);
-            inputName = options.input;
+            inputName = InputName(options.input);
             if (reader == nullptr) return false;
         }
         const AudioInfo& info = reader->Info();
@@ -160,6 +173,7 @@ private:
 
     bool ChooseOutput()
     {
+        if (!PendingFile::CheckWritable(options.output, error)) return false;
         container = ContainerOf(options.output);
         // A device or pipe (/dev/null, a named pipe) takes WAV unless its name says otherwise.
         if (container.empty() && PendingFile::IsDeviceOrPipe(options.output)) container = "wav";
@@ -196,10 +210,9 @@ private:
             error = source + ": " + parsed.error;
             return false;
         }
-        for (const std::string& note : RangeNotes(parsed.segments, catalog)) {
-            WriteText(err, "corvane-host: note: " + source + ": " + note + "\n");
-            automationOutsideRange.push_back(note + " (in " + source + ")");
-        }
+        for (const std::string& note : RangeNotes(parsed.segments, catalog))
+            WriteText(err, "corvane-host: note: " + source + ": " + note + "; held to the range\n");
+        HoldToRanges(parsed.segments, catalog);
         automation = std::move(parsed.segments);
         automationSource = source;
         return true;
@@ -224,12 +237,12 @@ private:
     bool Render()
     {
         const AudioInfo& info = reader->Info();
-        if (!PendingFile::CheckWritable(options.output, error)) return false;
         PendingFile pending(options.output);
+        if (!pending.Open(error)) return false;
         std::unique_ptr<AudioWriter> writer =
-            CreateAudioWriter(pending.TempPath(), container, info.channels, info.sampleRate, encoding, error);
+            CreateAudioWriter(pending.Stream(), container, info.channels, info.sampleRate, encoding, error);
         if (writer == nullptr) {
-            error = options.output + ": " + error;
+            error = OutputName() + ": " + error;
             return false;
         }
 
@@ -245,7 +258,7 @@ private:
             }
             outStats->Add(frames, frameCount);
             if (writer->Write(frames, frameCount)) return S_OK;
-            writeError = options.output + ": " + writer->Error();
+            writeError = OutputName() + ": " + writer->Error();
             return E_FAIL;
         };
 
@@ -292,36 +305,38 @@ private:
             return false;
         }
         if (!writer->Close()) {
-            error = options.output + ": " + writer->Error();
+            error = OutputName() + ": " + writer->Error();
             return false;
         }
         return pending.Commit(error);
     }
 
     // Why the render was stopped: output samples turned non-finite where the input's were
-    // finite. Names the parameters outside their ranges, the likely cause.
+    // finite, which values held to their ranges do only to input near the largest float.
     std::string OverflowMessage(std::int64_t frame, int rate) const
     {
         char at[80];
         std::snprintf(at, sizeof at, "frame %lld (%.3f s)", static_cast<long long>(frame), double(frame) / rate);
-        std::string message = options.output + ": not written: from " + at +
-                              " the render turns finite input into samples that are not finite numbers; ";
-        std::vector<std::string> causes;
-        for (const auto& entry : outsideRange) causes.push_back(entry.second);
-        causes.insert(causes.end(), automationOutsideRange.begin(), automationOutsideRange.end());
-        if (causes.empty()) return message + "the input is too loud for these settings";
-        message += "parameters outside their ranges: ";
-        for (std::size_t i = 0; i < causes.size(); ++i) message += (i == 0 ? "" : "; ") + causes[i];
-        return message;
+        return OutputName() + ": not written: from " + at +
+               " the render turns finite input into samples that are not finite numbers; the input is too loud for "
+               "these settings";
     }
 
+    // How messages name the output: "standard output" for "-", else the path given.
+    std::string OutputName() const
+    {
+        return PendingFile::IsStandardOutput(options.output) ? "standard output" : options.output;
+    }
+
+    // The report goes to standard output, unless the audio does.
     void Report()
     {
+        if (PendingFile::IsStandardOutput(options.output) || IsSameFile(out, options.output)) out = err;
         const AudioInfo& info = reader->Info();
         const double seconds = double(inStats->Frames()) / info.sampleRate;
         WriteText(out, "input   " + inputName + ": " + std::to_string(info.channels) + " channel" +
                            (info.channels == 1 ? "" : "s") + " at " + std::to_string(info.sampleRate) + " Hz\n");
-        WriteText(out, "output  " + options.output + "\n");
+        WriteText(out, "output  " + OutputName() + "\n");
         std::fprintf(out, "frames  %lld (%.3f s)\n", static_cast<long long>(inStats->Frames()), seconds);
         if (!automation.empty())
             WriteText(out, "automation  " + std::to_string(automation.size()) + " segment" +
@@ -353,11 +368,10 @@ private:
     SampleEncoding encoding = SampleEncoding::Float32;
     std::vector<AutomationSegment> automation;
     std::string automationSource;
-    std::map<DWORD, std::string> outsideRange;        // settings outside their ranges, by parameter
-    std::vector<std::string> automationOutsideRange;  // the automation file's notes
     std::unique_ptr<SignalStats> inStats;
     std::unique_ptr<SignalStats> outStats;
     double elapsed = 0.0;
+    bool registryLocked = false;  // another program kept the registry locked past the longest wait
 };
 
 }  // namespace
@@ -368,7 +382,7 @@ int RunHost(const std::string& program, const std::vector<std::string>& args, st
     std::string error;
     if (!ParseHostOptions(args, options, error)) {
         WriteText(err, program + ": " + error + "\n");
-        return 2;
+        return exitUsage;
     }
     if (options.help) {
         std::fputs(HostHelp(program).c_str(), out);

@@ -8,9 +8,17 @@
 
 namespace corvane {
 
+// The host's exit codes.
+enum HostExitCode {
+    exitSuccess = 0,
+    exitFailure = 1,
+    exitUsage = 2,           // a bad command line
+    exitRegistryLocked = 3,  // another program kept the registry locked past the longest wait
+};
+
 // Control thread with COM initialised (the same thread streams). Writes the report and
-// listings to out and messages to err; the process exit code (0 success, 1 failure,
-// 2 a bad command line).
+// listings to out (to err when the audio goes to out) and messages to err; returns the
+// process exit code.
 int RunHost(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace corvane

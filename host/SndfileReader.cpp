@@ -130,22 +130,25 @@ std::int64_t SizeOf(int descriptor)
 std::unique_ptr<SndfileReader> SndfileReader::Open(const std::string& path, std::string& error)
 {
     // Opened here, not by libsndfile, so that a failure gives the system's own reason and
-    // the file's size can be watched while it is read.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // the file's size can be watched while it is read. Standard input is read through a
+    // descriptor of its own, closed like a file's.
+    const std::string name = InputName(path);
+    const int descriptor =
+        IsStandardInput(path) ? fcntl(0, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
+        error = name + ": cannot open the file (" + std::strerror(errno) + ")";
         return nullptr;
     }
     struct stat status = {};
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-        error = path + ": is a folder, not an audio file";
+        error = name + ": is a folder, not an audio file";
         close(descriptor);
         return nullptr;
     }
     SF_INFO format = {};
     SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &format, SF_FALSE);
     if (file == nullptr) {
-        error = path + ": " + OpenFailure();
+        error = name + ": " + OpenFailure();
         close(descriptor);
         return nullptr;
     }

@@ -1,10 +1,11 @@
-// Writes audio files through libsndfile.
+// Writes audio files through libsndfile, whose file calls are made here.
 #include "host/SndfileWriter.h"
 
-#include <cerrno>
-#include <cstring>
+#include "host/FileErrorWords.h"
 
-#include <fcntl.h>
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -30,9 +31,8 @@ int SndfileWriter::Subformat(SampleEncoding encoding)
     return SF_FORMAT_FLOAT;
 }
 
-std::unique_ptr<SndfileWriter> SndfileWriter::Create(const std::string& path, const std::string& container,
-                                                     int channels, int sampleRate, SampleEncoding encoding,
-                                                     std::string& error)
+std::unique_ptr<SndfileWriter> SndfileWriter::Create(std::FILE* file, const std::string& container, int channels,
+                                                     int sampleRate, SampleEncoding encoding, std::string& error)
 {
     SF_INFO format = {};
     format.channels = channels;
@@ -42,30 +42,75 @@ std::unique_ptr<SndfileWriter> SndfileWriter::Create(const std::string& path, co
         error = "cannot write " + container + " files in that sample format";
         return nullptr;
     }
-    // The file is opened here, not by libsndfile, so that a failure gives the system's
-    // own reason.
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        error = std::strerror(errno);
-        return nullptr;
-    }
-    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &format, SF_FALSE);
-    if (file == nullptr) {
-        error = sf_strerror(nullptr);
-        close(descriptor);
+    std::unique_ptr<SndfileWriter> writer(new SndfileWriter(fileno(file)));
+    static SF_VIRTUAL_IO calls = {Length, Seek, ReadBytes, WriteBytes, Tell};
+    writer->file = sf_open_virtual(&calls, SFM_WRITE, &format, writer.get());
+    if (writer->file == nullptr) {
+        error = writer->FailureText(sf_error(nullptr));
         return nullptr;
     }
     // No peak chunk: the file then holds only the samples and their format.
-    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    sf_command(writer->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Floats beyond full scale are stored clipped in integer formats instead of wrapping round.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<SndfileWriter>(new SndfileWriter(file, descriptor));
+    sf_command(writer->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return writer;
 }
 
 SndfileWriter::~SndfileWriter()
 {
     if (file != nullptr) sf_close(file);
-    if (descriptor >= 0) close(descriptor);
+}
+
+sf_count_t SndfileWriter::Length(void* writer)
+{
+    struct stat status = {};
+    if (fstat(static_cast<SndfileWriter*>(writer)->descriptor, &status) != 0) return -1;
+    return status.st_size;
+}
+
+sf_count_t SndfileWriter::Seek(sf_count_t offset, int whence, void* writer)
+{
+    return lseek(static_cast<SndfileWriter*>(writer)->descriptor, offset, whence);
+}
+
+sf_count_t SndfileWriter::ReadBytes(void* bytes, sf_count_t count, void* writer)
+{
+    auto* self = static_cast<SndfileWriter*>(writer);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t got = read(self->descriptor, static_cast<char*>(bytes) + done, std::size_t(count - done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
+}
+
+sf_count_t SndfileWriter::WriteBytes(const void* bytes, sf_count_t count, void* writer)
+{
+    auto* self = static_cast<SndfileWriter*>(writer);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t put = write(self->descriptor, static_cast<const char*>(bytes) + done, std::size_t(count - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (self->systemError == 0) self->systemError = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += put;
+    }
+    return done;
+}
+
+sf_count_t SndfileWriter::Tell(void* writer)
+{
+    return lseek(static_cast<SndfileWriter*>(writer)->descriptor, 0, SEEK_CUR);
+}
+
+std::string SndfileWriter::FailureText(int libraryError) const
+{
+    if (systemError != 0) return "cannot write the output: " + FileErrorWords(systemError);
+    return std::string("cannot write the output (") + sf_error_number(libraryError) + ")";
 }
 
 bool SndfileWriter::Write(const float* frames, std::int64_t frameCount)
@@ -74,29 +119,22 @@ bool SndfileWriter::Write(const float* frames, std::int64_t frameCount)
         error = "the file is closed";
         return false;
     }
-    if (sf_writef_float(file, frames, frameCount) != frameCount) {
-        error = sf_strerror(file);
+    if (sf_writef_float(file, frames, frameCount) != frameCount || systemError != 0) {
+        error = FailureText(sf_error(file));
         return false;
     }
     return true;
 }
 
-// libsndfile writes the final header when it closes. Flushing to disk is the caller's
-// choice (PendingFile does it when the file replaces another).
+// libsndfile writes the final header when it closes. The file itself stays open for the
+// caller, who puts it in place.
 bool SndfileWriter::Close()
 {
     if (file == nullptr) return true;
     const int result = sf_close(file);
     file = nullptr;
-    const bool closed = close(descriptor) == 0;
-    const int closeError = errno;
-    descriptor = -1;
-    if (result != 0) {
-        error = sf_error_number(result);
-        return false;
-    }
-    if (!closed) {
-        error = std::string("the file could not be written: ") + std::strerror(closeError);
+    if (result != 0 || systemError != 0) {
+        error = FailureText(result);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 namespace corvane {
 
@@ -36,22 +37,29 @@ std::string ChunkName(const unsigned char* id)
 std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
-    reader->path = path;
-    reader->file.open(FilePath(path), std::ios::binary);
-    if (!reader->file.is_open()) {
-        error = path + ": cannot open the file";
-        return nullptr;
+    reader->path = InputName(path);
+    if (IsStandardInput(path)) {
+        // Read as it comes, without a size: standard input may be a pipe.
+        UseBinaryMode(stdin);
+        reader->file.rdbuf(std::cin.rdbuf());
+    } else {
+        reader->named.open(FilePath(path), std::ios::binary);
+        if (!reader->named.is_open()) {
+            error = path + ": cannot open the file";
+            return nullptr;
+        }
+        reader->file.rdbuf(reader->named.rdbuf());
+        // The file's size bounds every chunk; a stream that cannot seek (a pipe) has none.
+        if (reader->file.seekg(0, std::ios::end)) {
+            const std::streamoff end = reader->file.tellg();
+            if (end >= 0) reader->fileSize = std::int64_t(end);
+        }
+        reader->file.clear();
+        reader->file.seekg(0, std::ios::beg);
     }
-    // The file's size bounds every chunk; a stream that cannot seek (a pipe) has none.
-    if (reader->file.seekg(0, std::ios::end)) {
-        const std::streamoff end = reader->file.tellg();
-        if (end >= 0) reader->fileSize = std::int64_t(end);
-    }
-    reader->file.clear();
-    reader->file.seekg(0, std::ios::beg);
     std::string message;
     if (!reader->ReadHeader(message)) {
-        error = path + ": " + message;
+        error = reader->path + ": " + message;
         return nullptr;
     }
     return reader;

@@ -11,7 +11,8 @@ namespace corvane {
 
 class WavReader : public AudioReader {
 public:
-    // Null with a message in error when path is not a WAV file this reader understands.
+    // Null with a message in error when path ("-": standard input) is not a WAV file this
+    // reader understands.
     static std::unique_ptr<WavReader> Open(const std::string& path, std::string& error);
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
@@ -29,8 +30,9 @@ private:
 
     // Offsets and sizes from the file are held in 64 bits everywhere: a chunk size
     // reaches 4 GiB, past what a 32-bit long holds.
-    std::string path;
-    std::ifstream file;
+    std::string path;     // as messages name it
+    std::ifstream named;  // the file opened by name, unless the input is standard input
+    std::istream file{nullptr};
     std::int64_t fileSize = -1;  // -1 when the file cannot say (not a regular file)
     std::int64_t framesRead = 0;
     std::int64_t position = 0;  // bytes consumed from the start of the file

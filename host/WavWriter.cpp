@@ -1,7 +1,7 @@
 // A small RIFF WAVE writer: a header with placeholder sizes, the samples, then the sizes.
 #include "host/WavWriter.h"
 
-#include "platform/files.h"
+#include "host/FileErrorWords.h"
 
 #include <cerrno>
 #include <cmath>
@@ -31,14 +31,9 @@ constexpr std::uint32_t largestData = 0xFFFFFFFFu - headerBytes;
 
 }  // namespace
 
-std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int channels, int sampleRate,
-                                             SampleEncoding encoding, std::string& error)
+std::unique_ptr<WavWriter> WavWriter::Create(std::FILE* file, int channels, int sampleRate, SampleEncoding encoding,
+                                             std::string& error)
 {
-    std::FILE* file = OpenStdioFile(path, "wb");
-    if (file == nullptr) {
-        error = std::string("cannot create the file: ") + std::strerror(errno);
-        return nullptr;
-    }
     std::unique_ptr<WavWriter> writer(new WavWriter(file, channels, encoding));
     if (!writer->WriteHeader(sampleRate)) {
         error = writer->error;
@@ -47,9 +42,12 @@ std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, int channe
     return writer;
 }
 
-WavWriter::~WavWriter()
+WavWriter::~WavWriter() = default;
+
+bool WavWriter::Failed()
 {
-    if (file != nullptr) std::fclose(file);
+    error = "cannot write the output: " + FileErrorWords(errno);
+    return false;
 }
 
 int WavWriter::BytesPerSample() const
@@ -73,10 +71,7 @@ bool WavWriter::WriteHeader(int sampleRate)
     PutLittle(header, std::uint32_t(BytesPerSample() * 8), 2);
     header.insert(header.end(), {'d', 'a', 't', 'a'});
     PutLittle(header, 0, 4);  // filled in by Close
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
-        error = "write error";
-        return false;
-    }
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return Failed();
     return true;
 }
 
@@ -103,10 +98,7 @@ bool WavWriter::Write(const float* frames, std::int64_t frameCount)
             PutLittle(buffer, static_cast<std::uint32_t>(ToInteger(frames[i], bitsPerSample)), BytesPerSample());
         }
     }
-    if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
-        error = "write error";
-        return false;
-    }
+    if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) return Failed();
     dataBytes += bytes;
     return true;
 }
@@ -122,10 +114,9 @@ bool WavWriter::Close()
     PutLittle(size, std::uint32_t(dataBytes), 4);
     ok = ok && std::fseek(file, 4, SEEK_SET) == 0 && std::fwrite(size.data(), 1, 4, file) == 4;
     ok = ok && std::fseek(file, long(headerBytes - 4), SEEK_SET) == 0 && std::fwrite(size.data() + 4, 1, 4, file) == 4;
-    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::fflush(file) == 0;
     file = nullptr;
-    if (!ok) error = "write error";
-    return ok;
+    return ok || Failed();
 }
 
 }  // namespace corvane

@@ -10,15 +10,17 @@ namespace corvane {
 
 class WavWriter : public AudioWriter {
 public:
-    // Null with a message in error when path cannot be created.
-    static std::unique_ptr<WavWriter> Create(const std::string& path, int channels, int sampleRate,
-                                             SampleEncoding encoding, std::string& error);
+    // Writes into file, an empty file open for writing that stays the caller's: the
+    // writer neither closes it nor flushes it to disk. Null with a message in error when
+    // the header cannot be written.
+    static std::unique_ptr<WavWriter> Create(std::FILE* file, int channels, int sampleRate, SampleEncoding encoding,
+                                             std::string& error);
     ~WavWriter() override;
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
     bool Write(const float* frames, std::int64_t frameCount) override;
-    // Writes the final chunk sizes into the header, then closes.
+    // Writes the final chunk sizes into the header and flushes the stream.
     bool Close() override;
     std::string Error() const override { return error; }
 
@@ -28,9 +30,11 @@ private:
     {
     }
     bool WriteHeader(int sampleRate);
+    // Records the reason a stream call failed.
+    bool Failed();
     int BytesPerSample() const;
 
-    std::FILE* file;
+    std::FILE* file;  // the caller's; null once closed
     int channels;
     SampleEncoding encoding;
     std::uint64_t dataBytes = 0;

@@ -75,7 +75,10 @@ LadspaDescriptor::LadspaDescriptor(const ParamTable& table)
     d.UniqueID = uniqueId;
     d.Label = "corvane";
     d.Properties = LADSPA_PROPERTY_HARD_RT_CAPABLE;
-    d.Name = "Corvane";
+    // Hosts that load both formats list them side by side by name, and Audacity's
+    // scripts reach an effect by its name alone: the name says which one this is.
+    // Hosts store the label and the ID, which stay as they are.
+    d.Name = "Corvane (LADSPA)";
     d.Maker = CORVANE_MAKER;
     d.Copyright = "Copyright (C) " CORVANE_MAKER;
     d.PortCount = kinds.size();
@@ -94,10 +97,10 @@ void LadspaDescriptor::DescribeControl(const ParamTable& table, DWORD param)
     names[port] = labels[param].c_str();
 
     LADSPA_PortRangeHint& hint = hints[port];
-    const bool toggled = info.mpType == MPT_BOOL;
+    const bool toggled = PortIsToggled(table, param);
     // A toggled port carries no bounds (LADSPA allows only a default of 0 or 1 beside it).
     hint.HintDescriptor = toggled ? LADSPA_HINT_TOGGLED : LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
-    if (info.mpType == MPT_INT || info.mpType == MPT_ENUM) hint.HintDescriptor |= LADSPA_HINT_INTEGER;
+    if (PortIsInteger(table, param)) hint.HintDescriptor |= LADSPA_HINT_INTEGER;
     hint.HintDescriptor |= DefaultHint(info.mpdMinValue, info.mpdMaxValue, PortDefault(table, param), toggled);
     hint.LowerBound = toggled ? 0.0f : info.mpdMinValue;
     hint.UpperBound = toggled ? 0.0f : info.mpdMaxValue;

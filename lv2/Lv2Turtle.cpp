@@ -1,12 +1,12 @@
 // Writes the bundle's Turtle: every control port's name, symbol, unit, range,
-// default and properties come from the parameter table.
+// default and properties come from the parameter table (the unit from the row's
+// plug-in unit, none where it has none).
 #include "lv2/Lv2Turtle.h"
 
 #include "effect/ParamTable.h"
 #include "effect/PluginPorts.h"
 
 #include <cstdio>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -20,20 +20,6 @@ const char prefixes[] = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                         "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
                         "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                         "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
-
-// A port symbol: the label in lower case, with anything but letters, digits and
-// '_' turned into '_' and a leading digit preceded by '_' (LV2 symbols are C identifiers).
-std::string SymbolOf(const std::string& label)
-{
-    std::string symbol;
-    for (char c : label) {
-        if (c >= 'A' && c <= 'Z') symbol += static_cast<char>(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') symbol += c;
-        else symbol += '_';
-    }
-    if (symbol.empty() || (symbol[0] >= '0' && symbol[0] <= '9')) symbol.insert(0, "_");
-    return symbol;
-}
 
 // A float as a Turtle decimal (or double) literal that reads back to the same float.
 std::string Number(float value)
@@ -87,20 +73,20 @@ void ControlPort(std::ostringstream& out, const ParamTable& table, DWORD param)
     const ParamDescriptor& row = table.Row(param);
     const MP_PARAMINFO& p = row.info;
     const std::string label = AsciiLabel(row);
-    const std::string unit = AsciiText(p.szUnitText, std::size(p.szUnitText));
+    const std::string unit = row.portUnit != nullptr ? row.portUnit : "";
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << (portFirstControl + param) << " ;\n"
-        << "        lv2:symbol \"" << SymbolOf(label) << "\" ;\n"
+        << "        lv2:symbol \"" << SymbolOfLabel(label) << "\" ;\n"
         << "        lv2:name \"" << label << "\" ;\n";
     // For hosts that show a port's description.
     if (row.description != nullptr) out << "        rdfs:comment \"" << row.description << "\" ;\n";
     out << "        lv2:default " << Number(PortDefault(table, param)) << " ;\n"
         << "        lv2:minimum " << Number(p.mpdMinValue) << " ;\n"
         << "        lv2:maximum " << Number(p.mpdMaxValue);
-    if (p.mpType == MPT_BOOL) out << " ;\n        lv2:portProperty lv2:toggled";
+    if (PortIsToggled(table, param)) out << " ;\n        lv2:portProperty lv2:toggled";
+    if (PortIsInteger(table, param)) out << " ;\n        lv2:portProperty lv2:integer";
     // Hosts with a bypass button of their own drive the switch through this designation.
     if (PortIsEnableSwitch(param)) out << " ;\n        lv2:designation lv2:enabled";
-    else if (p.mpType == MPT_INT || p.mpType == MPT_ENUM) out << " ;\n        lv2:portProperty lv2:integer";
     if (unit == "%") {
         out << " ;\n        units:unit units:pc";
     } else if (!unit.empty()) {

@@ -17,7 +17,7 @@ import sys
 import time
 
 BENCH_PROGRAMS = ("corvane_bench_process", "corvane_bench_receive", "corvane_bench_envelope_load",
-                  "corvane_bench_registry_text")
+                  "corvane_bench_registry_text", "corvane_bench_planar")
 
 
 def render(host, library, work):
@@ -146,6 +146,28 @@ def table(results):
         row(f"ramping cost / held cost, {label}", None, "", div(rate(held), rate(ramp)), "<= 1.5", lambda r: r <= 1.5)
         row(f"held throughput / libbs2b throughput, {label}", None, "", div(rate(held), rate(bs2b)))
 
+    # The Linux plug-ins' renderer on a host's block of 1,024 frames, beside the earlier
+    # one that interleaved each piece (kept by the tests as the reference of its bits).
+    planar = {key: f"BM_{key}/1024" for key in ("PlanarRenderHeld", "PlanarRenderHeldInPlace", "InterleavingRenderHeld",
+                                                  "PlanarRunPortsHeld", "PlanarRenderGliding",
+                                                  "InterleavingRenderGliding")}
+    for key, title in (("PlanarRenderHeld", "planar renderer, held, 1,024 frames"),
+                       ("PlanarRenderHeldInPlace", "planar renderer, held, in place, 1,024 frames"),
+                       ("PlanarRunPortsHeld", "planar renderer, a run through the ports, held, 1,024 frames"),
+                       ("InterleavingRenderHeld", "interleaving renderer (earlier), held, 1,024 frames"),
+                       ("PlanarRenderGliding", "planar renderer, a pan always gliding, 1,024 frames"),
+                       ("InterleavingRenderGliding", "interleaving renderer (earlier), a pan always gliding")):
+        row(title, ns_per_frame(planar[key]), "ns/frame", None)
+    for name in sorted(n for n in medians if n.startswith("BM_PlanarHeldMix_")):
+        row(f"planar held mix, {name[len('BM_PlanarHeldMix_'):].split('/')[0]} form, 1,024 frames", ns_per_frame(name),
+            "ns/frame", None)
+    row("planar held / interleaving held, time", None, "",
+        div(rate(planar["InterleavingRenderHeld"]), rate(planar["PlanarRenderHeld"])))
+    row("planar gliding / interleaving gliding, time", None, "",
+        div(rate(planar["InterleavingRenderGliding"]), rate(planar["PlanarRenderGliding"])))
+    row("planar run through the ports / planar render, held, time", None, "",
+        div(rate(planar["PlanarRenderHeld"]), rate(planar["PlanarRunPortsHeld"])))
+
     def us(name):
         return medians[name]["real_time"] / 1000.0 if name in medians else None  # ns -> us
 
@@ -206,7 +228,8 @@ def table(results):
     row("lv2bench: Corvane LV2, stereo (median of 7)", per_frame(corvane), "ns/frame", None)
     row("lv2bench: eg-amp, a mono gain (median of 7)", per_frame(amp), "ns/frame", None)
     row("lv2bench Corvane / eg-amp, per frame", None, "", div(corvane, amp))
-    row("lv2bench Corvane / eg-amp, per channel", None, "", div(corvane, None if amp is None else 2 * amp))
+    row("lv2bench Corvane / eg-amp, per channel", None, "", div(corvane, None if amp is None else 2 * amp), "<= 1.0",
+        lambda r: r <= 1.0)
     for key, title in (("sox_corvane", "sox ladspa Corvane, 120 s stereo, processor time"),
                        ("sox_amp_stereo", "sox ladspa amp_stereo (a plain gain), processor time"),
                        ("sox_bs2b", "sox ladspa bs2b (libbs2b's cross-feed), processor time"),

@@ -17,7 +17,8 @@ smoke=0
 [[ ${1:-} == --smoke ]] && smoke=1
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_BENCH=ON >/dev/null
-programs=(corvane_bench_process corvane_bench_receive corvane_bench_envelope_load corvane_bench_registry_text)
+programs=(corvane_bench_process corvane_bench_receive corvane_bench_envelope_load corvane_bench_registry_text
+    corvane_bench_planar)
 targets=("${programs[@]}")
 if [[ $smoke == 0 ]]; then
     # The whole list first: grep -q leaves at its first match, and a ninja still writing

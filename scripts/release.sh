@@ -108,7 +108,8 @@ pack_deb() {
 # The Windows flavours as the test stages configure them (Release; the win32 build without tests).
 mkdir -p "$logs"
 configure_and_build win32 "$out/win32" all
-configure_and_build win64 "$out/win64" "Brivo BrivoSetup corvane_host" -DBRIVO_NATIVE_BUILD="$out/native"
+configure_and_build win64 "$out/win64" "Brivo BrivoSetup corvane_host corvane_dpf-vst3 corvane_dpf_clap" \
+    -DBRIVO_NATIVE_BUILD="$out/native"
 # The run paths are the installed ones ($ORIGIN-relative) from the start, so that the binaries do
 # not depend on where the build directory is.
 configure_and_build release "$out/release-native" all

@@ -328,18 +328,27 @@ stage_release() {
     fi
 
     say "release: the Windows binaries in the archives"
-    local flavour objdump magic binaries check
+    local flavour objdump magic binaries check vst3 vst3_folder
     local check_binaries=$root/tests/release/windows_binaries_test.py
     for flavour in win32 win64; do
         objdump=i686-w64-mingw32-objdump magic=PE32
         [[ $flavour == win64 ]] && objdump=x86_64-w64-mingw32-objdump magic=PE32+
         unzip -q "$dist/Corvane-$version-$flavour.zip" -d "$dir/$flavour" || { bad=$((bad + 1)); continue; }
-        binaries=("$dir/$flavour/Brivo.dll" "$dir/$flavour/BrivoSetup.exe" "$dir/$flavour/CorvaneHost.exe")
+        vst3_folder=x86-win
+        [[ $flavour == win64 ]] && vst3_folder=x86_64-win
+        vst3=$dir/$flavour/Corvane.vst3/Contents/$vst3_folder/Corvane.vst3
+        binaries=("$dir/$flavour/Brivo.dll" "$dir/$flavour/BrivoSetup.exe" "$dir/$flavour/CorvaneHost.exe" "$vst3"
+                  "$dir/$flavour/Corvane.clap")
         for check in format debug imports; do
             python3 "$check_binaries" "$check" --objdump "$objdump" --magic "$magic" "${binaries[@]}" || bad=$((bad + 1))
         done
         python3 "$check_binaries" exports --objdump "$objdump" --names "$root/plugin/Brivo.exports" \
             "$dir/$flavour/Brivo.dll" || bad=$((bad + 1))
+        # The VST3 and CLAP modules export what DPF's export lists name (the build writes them out).
+        python3 "$check_binaries" exports --objdump "$objdump" --names "$out/$flavour/dpf/vst3.exports" "$vst3" ||
+            bad=$((bad + 1))
+        python3 "$check_binaries" exports --objdump "$objdump" --names "$out/$flavour/dpf/clap.exports" \
+            "$dir/$flavour/Corvane.clap" || bad=$((bad + 1))
     done
 
     say "release: lintian on the Debian packages"

@@ -2,6 +2,8 @@
 // classes first, then the server registered under HKEY_CLASSES_ROOT\CLSID.
 #include "posix/ComActivation.h"
 
+#include "platform/errors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -56,6 +58,7 @@ HRESULT RegisteredServer(REFCLSID clsid, std::string& path)
     HKEY key = nullptr;
     LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key);
     if (status == ERROR_FILE_NOT_FOUND) return REGDB_E_CLASSNOTREG;
+    if (status == ERROR_TIMEOUT) return registryWaitTimedOut;  // another program held the store's lock
     if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
     DWORD type = 0;
     DWORD size = 0;

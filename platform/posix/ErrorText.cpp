@@ -44,6 +44,7 @@ const Meaning meanings[] = {
     {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "the library lacks an entry point"},
     {HRESULT_FROM_WIN32(ERROR_BADDB), "the registry file %s is damaged: it is not a well-formed registry"},
     {HRESULT_FROM_WIN32(ERROR_KEY_DELETED), "the registry key was deleted meanwhile"},
+    {HRESULT_FROM_WIN32(ERROR_TIMEOUT), "another program kept the registry file %s locked"},
 };
 
 // Why the store cannot be loaded now, in words that follow "could not be read: ".
@@ -70,11 +71,17 @@ std::string ErrorWords(HRESULT hr)
     const std::size_t file = text.find("%s");
     if (file == std::string::npos) return text;
     RegistryStore& store = RegistryStore::Current();
+    // A store refused as unsafe, one whose lock another program kept past the longest wait
+    // (or one missing a path) says so in its own words, naming the entry and the reason;
+    // a class missing from a store that was read has nothing to add. Told before the
+    // store is looked at again, which would wait for the lock once more.
+    if (hr != REGDB_E_CLASSNOTREG) {
+        const std::string refusal = store.Refusal();
+        if (!refusal.empty()) return refusal;
+    }
     // A store that cannot be read is looked at again, so that the cause told is the current one.
     const std::string why = hr == REGDB_E_READREGDB ? LoadFailure(store) : "";
-    // A store refused as unsafe (or missing a path) says so in its own words, naming the
-    // entry and the reason; a class missing from a store that was read has nothing to add.
-    if (hr != REGDB_E_CLASSNOTREG) {
+    if (hr == REGDB_E_READREGDB) {
         const std::string refusal = store.Refusal();
         if (!refusal.empty()) return refusal;
     }

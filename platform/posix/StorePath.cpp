@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,12 +70,28 @@ std::string WritableByOthers(const std::string& entry, mode_t mode)
     return "";
 }
 
+// The user name of an id, empty for one the user database does not know.
+std::string UserName(uid_t user)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "";
+}
+
 // Why a folder on the way may not be trusted; empty when it may.
 std::string FolderProblem(const std::string& path, const struct stat& status)
 {
     const std::string entry = "the folder " + path;
     if (!TrustedOwner(status.st_uid)) return NotTrusted(entry, status.st_uid);
     if ((status.st_mode & S_ISVTX) != 0) return "";
+    if ((status.st_mode & S_IWOTH) == 0 && (status.st_mode & S_IWGRP) != 0) {
+        GroupEntry group;
+        const bool known = StorePath::LookUpGroup(status.st_gid, group);
+        if (!StorePath::OthersMayWrite(status.st_mode, UserName(status.st_uid), known ? &group : nullptr)) return "";
+    }
     return WritableByOthers(entry, status.st_mode);
 }
 
@@ -226,6 +244,46 @@ int StorePath::Open(const std::string& file, Kind kind, LONG& error, std::string
     }
     error = ERROR_SUCCESS;
     return fd;
+}
+
+bool StorePath::OthersMayWrite(mode_t mode, const std::string& ownerName, const GroupEntry* group)
+{
+    if ((mode & S_IWOTH) != 0) return true;
+    if ((mode & S_IWGRP) == 0) return false;
+    if (group == nullptr || ownerName.empty() || group->name != ownerName) return true;
+    // The owner must be a member, and no one else: a group without members is no one's
+    // own (such groups are made for programs).
+    bool ownerIsMember = false;
+    for (const auto* list : {&group->members, &group->primaryMembers})
+        for (const std::string& member : *list) {
+            if (member != ownerName) return true;
+            ownerIsMember = true;
+        }
+    return !ownerIsMember;
+}
+
+bool StorePath::LookUpGroup(gid_t gid, GroupEntry& group)
+{
+    group = GroupEntry();
+    struct group entry;
+    struct group* found = nullptr;
+    std::vector<char> buffer(65536);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    group.name = found->gr_name;
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
+        group.members.emplace_back(*member);
+    // Users whose own entry names the group are members too, without being listed in it.
+    // The walk through the user database is not safe in two threads at once.
+    static std::mutex walking;
+    std::lock_guard<std::mutex> guard(walking);
+    ::setpwent();
+    struct passwd user;
+    struct passwd* next = nullptr;
+    std::vector<char> userBuffer(16384);
+    while (::getpwent_r(&user, userBuffer.data(), userBuffer.size(), &next) == 0 && next != nullptr)
+        if (next->pw_gid == gid) group.primaryMembers.emplace_back(next->pw_name);
+    ::endpwent();
+    return true;
 }
 
 LONG StorePath::ErrorOf(int error, LONG otherwise)

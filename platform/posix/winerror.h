@@ -24,6 +24,7 @@ constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_BADDB = 1009;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_NO_UNICODE_TRANSLATION = 1113;
+constexpr LONG ERROR_TIMEOUT = 1460;
 
 // A Win32 error code in HRESULT form: facility 7 with the severity bit, and 0 stays S_OK.
 constexpr HRESULT HRESULT_FROM_WIN32(unsigned long code)

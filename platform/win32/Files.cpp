@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <io.h>
 #include <cstring>
 #include <mutex>
@@ -72,6 +73,71 @@ bool RenameFile(const std::string& from, const std::string& to, std::string& err
     error = SystemMessage(GetLastError());
     return false;
 }
+
+bool CreateOutputFile(const std::string& folder, const std::string& hiddenName, OutputFile& file, std::string& error)
+{
+    file = OutputFile();
+    const std::string named = (folder.empty() ? std::string(".") : folder) + "\\" + hiddenName;
+    // CREATE_NEW never opens a file (or a link) already there.
+    HANDLE handle = CreateFileW(WideText(named).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = SystemMessage(GetLastError());
+        return false;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        DeleteFileW(WideText(named).c_str());
+        error = "cannot open the file";
+        return false;
+    }
+    file.name = named;
+    file.interruptTicket = RemoveOnInterrupt(named);
+    file.stream = _fdopen(fd, "w+b");
+    if (file.stream == nullptr) {
+        _close(fd);
+        DiscardOutputFile(file);
+        error = "cannot open the file";
+        return false;
+    }
+    return true;
+}
+
+bool PlaceOutputFile(OutputFile& file, const std::string& path, const std::filesystem::perms* keep, bool flush,
+                     std::string& error)
+{
+    // Windows renames no file that is still open.
+    bool placed = std::fclose(file.stream) == 0;
+    file.stream = nullptr;
+    if (!placed) error = "cannot write the file";
+    if (placed && keep != nullptr) {
+        std::error_code ignored;
+        std::filesystem::permissions(FilePath(file.name), *keep, std::filesystem::perm_options::replace, ignored);
+    }
+    if (placed && flush) placed = FlushFileToDisk(file.name, error);
+    if (placed) {
+        ForgetOnInterrupt(file.interruptTicket);
+        file.interruptTicket = -1;
+        placed = RenameFile(file.name, path, error);
+        if (placed) file.name.clear();
+    }
+    DiscardOutputFile(file);
+    return placed;
+}
+
+void DiscardOutputFile(OutputFile& file)
+{
+    if (file.stream != nullptr) std::fclose(file.stream);
+    if (!file.name.empty()) DeleteFileW(WideText(file.name).c_str());
+    ForgetOnInterrupt(file.interruptTicket);
+    file = OutputFile();
+}
+
+void UseBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+// Windows names no device by a path the host would be given; only "-" stands for a stream.
+bool IsSameFile(std::FILE*, const std::string&) { return false; }
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(WideText(path).c_str()) != FALSE; }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -131,6 +132,124 @@ TEST(CrossFeedEffectTest, NoFramesWritesNothing)
     RenderCrossFeed(input, output, 0, 2, rate, HeldAt(1.0f, 1.0f, 0.5f, 0.5f));
     EXPECT_EQ(output[0], 5.0f);
     EXPECT_EQ(output[1], 6.0f);
+}
+
+// Where RenderCrossFeedPlanar's four buffers lie, in floats from the start of one
+// block of memory.
+struct PlanarLayout {
+    const char* what;
+    std::size_t inLeft, inRight, outLeft, outRight;
+};
+
+constexpr std::size_t planarRegion = 4100;
+const PlanarLayout planarLayouts[] = {
+    {"apart", 0, planarRegion, 2 * planarRegion, 3 * planarRegion},
+    {"in place", 0, planarRegion, 0, planarRegion},
+    {"crossed", 0, planarRegion, planarRegion, 0},
+    {"left output on the right input", 0, planarRegion, planarRegion, 2 * planarRegion},
+    {"both outputs on one buffer", 0, planarRegion, 2 * planarRegion, 2 * planarRegion},
+    {"a mono source", 0, 0, planarRegion, 2 * planarRegion},
+};
+
+// Frames of test audio with (0.5, −0) every fifth frame: the sign of that
+// frame's right output is the sign of the share sL.
+std::vector<float> AudioWithSignedZeros(std::size_t floats)
+{
+    std::vector<float> audio = TestAudio(floats, 17);
+    for (std::size_t i = 0; i + 1 < audio.size(); i += 10) {
+        audio[i] = 0.5f;
+        audio[i + 1] = -0.0f;
+    }
+    return audio;
+}
+
+TEST(CrossFeedEffectTest, RendersSeparateChannelBuffersWithTheBitsOfInterleavedFrames)
+{
+    PieceParams rising = HeldAt(1.5f, 0.75f, 0.25f, 0.125f);
+    rising.param[paramGainL].slope = 0.5;
+    rising.param[paramPanL].slope = 2.0;
+    rising.param[paramPanL].slopeStep = 0.01;
+    PieceParams fromZero = HeldAt(1.0f, 1.0f, 0.0f, 0.5f);
+    fromZero.param[paramPanL].slope = 3.0;
+    PieceParams bypassed = HeldAt(1.25f, 0.5f, 0.3f, 0.6f);
+    bypassed.param[paramBypass].value = 1.0f;
+    const struct {
+        const char* name;
+        PieceParams piece;
+    } cases[] = {
+        {"held", HeldAt(1.25f, 0.5f, 0.3f, 0.6f)},
+        {"held at unity gains", HeldAt(1.0f, 1.0f, 0.2f, 0.2f)},
+        {"ramping gain and share", rising},
+        {"share rising from 0", fromZero},
+        {"share at -0", HeldAt(1.0f, 1.0f, -0.0f, 0.2f)},
+        {"bypassed", bypassed},
+    };
+    const std::vector<float> audio = AudioWithSignedZeros(4 * planarRegion);
+    for (const auto& c : cases) {
+        for (const std::int32_t frames : {1, 7, 4097}) {
+            for (const PlanarLayout& layout : planarLayouts) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << frames << " frames, " << layout.what);
+                std::vector<float> memory = audio;
+                std::vector<float> interleaved(2 * static_cast<std::size_t>(frames));
+                for (std::int32_t k = 0; k < frames; ++k) {
+                    interleaved[2 * k] = memory[layout.inLeft + k];
+                    interleaved[2 * k + 1] = memory[layout.inRight + k];
+                }
+                RenderCrossFeed(interleaved.data(), interleaved.data(), frames, 2, rate, c.piece);
+                // The left outputs are written first: one output buffer keeps the right.
+                std::vector<float> expected = memory;
+                for (std::int32_t k = 0; k < frames; ++k) expected[layout.outLeft + k] = interleaved[2 * k];
+                for (std::int32_t k = 0; k < frames; ++k) expected[layout.outRight + k] = interleaved[2 * k + 1];
+
+                float* base = memory.data();
+                RenderCrossFeedPlanar(base + layout.inLeft, base + layout.inRight, base + layout.outLeft,
+                                      base + layout.outRight, frames, rate, c.piece);
+                EXPECT_TRUE(SameBits(memory, expected));
+            }
+        }
+    }
+}
+
+TEST(CrossFeedEffectTest, TellsWhichPiecesRenderAlikeWholeAndInParts)
+{
+    PieceParams gainSlope = HeldAt(1.25f, 0.5f, 0.3f, 0.6f);
+    gainSlope.param[paramGainR].slope = 1.0;
+    PieceParams shareStep = HeldAt(1.25f, 0.5f, 0.3f, 0.6f);
+    shareStep.param[paramPanR].slopeStep = 1.0;
+    PieceParams bypassedSlope = gainSlope;
+    bypassedSlope.param[paramBypass].value = 1.0f;
+    const struct {
+        const char* name;
+        PieceParams piece;
+        bool alike;
+    } cases[] = {
+        {"held", HeldAt(1.25f, 0.5f, 0.3f, 0.6f), true},
+        {"held with weights of +0", HeldAt(0.0f, 0.0f, 0.0f, 0.0f), true},
+        {"a gain's slope", gainSlope, false},
+        {"a share's slope step", shareStep, false},
+        {"bypassed while a slope runs", bypassedSlope, true},
+        {"a share of -0", HeldAt(1.0f, 1.0f, -0.0f, 0.2f), false},
+    };
+    // Rendered whole, and in two parts that each start from the piece's values.
+    const std::int32_t frames = 40, first = 17;
+    const std::vector<float> audio = AudioWithSignedZeros(2 * frames);
+    for (const auto& c : cases) {
+        EXPECT_EQ(RendersAlikeInParts(c.piece), c.alike) << c.name;
+        std::vector<float> whole(audio.size()), parts(audio.size());
+        RenderCrossFeed(audio.data(), whole.data(), frames, 2, rate, c.piece);
+        RenderCrossFeed(audio.data(), parts.data(), first, 2, rate, c.piece);
+        RenderCrossFeed(audio.data() + 2 * first, parts.data() + 2 * first, frames - first, 2, rate, c.piece);
+        if (c.alike) {
+            EXPECT_TRUE(SameBits(whole, parts)) << c.name;
+        }
+    }
+    // The first frame of a part keeps a share of −0; the steps after it make it +0.
+    const PieceParams negativeZero = HeldAt(1.0f, 1.0f, -0.0f, 0.2f);
+    const float frame[4] = {0.5f, -0.0f, 0.5f, -0.0f};
+    float out[4];
+    RenderCrossFeed(frame, out, 2, 2, rate, negativeZero);
+    EXPECT_TRUE(std::signbit(out[1]));
+    EXPECT_FALSE(std::signbit(out[3]));
 }
 
 }  // namespace

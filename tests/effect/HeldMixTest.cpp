@@ -1,5 +1,6 @@
-// Every form of the held-weight mix that this processor can run gives the bits of
-// the plain cross-feed law with weights that do not move.
+// Every form of the held-weight mix that this processor can run, on interleaved
+// frames and on separate channel buffers, gives the bits of the plain cross-feed
+// law with weights that do not move.
 #include "effect/HeldMix.h"
 
 #include "support/CrossFeedLaw.h"
@@ -112,6 +113,124 @@ TEST(HeldMixTest, OverlappingButShiftedMemoryIsMixedFrameByFrame)
     ApplyCrossFeedLaw(expected.data(), expected.data() + 2, 37, law);
     MixHeld(actual.data(), actual.data() + 2, 37, HeldWeights::Of(1.5f, 0.5f, 0.25f, 0.125f));
     EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
+}
+
+// Where the planar forms' four buffers lie in one block of memory: in regions of
+// the frames' length and a gap (inLeft, inRight, outLeft, outRight), each moved on
+// by a few floats where `skew` says so. Each output is the same memory as an input
+// or apart from both.
+struct PlanarLayout {
+    const char* what;
+    std::size_t region[4];
+    std::size_t skew[4];
+};
+
+const PlanarLayout planarLayouts[] = {
+    {"apart", {0, 1, 2, 3}, {}},
+    {"in place", {0, 1, 0, 1}, {}},
+    {"crossed", {0, 1, 1, 0}, {}},
+    {"both outputs on one buffer", {0, 1, 2, 2}, {}},
+    {"one input buffer, one output buffer", {0, 0, 1, 1}, {}},
+    {"all on one buffer", {0, 0, 0, 0}, {}},
+    {"unaligned, apart", {0, 1, 2, 3}, {1, 3, 2, 1}},
+};
+
+// The four buffers' places, in floats from the start of the memory, for `frames` frames.
+struct PlanarPlaces {
+    std::size_t inLeft, inRight, outLeft, outRight, memory;
+};
+
+PlanarPlaces PlacesOf(const PlanarLayout& layout, LONG frames)
+{
+    const std::size_t region = static_cast<std::size_t>(frames) + 8;
+    const auto at = [&](int i) { return layout.region[i] * region + layout.skew[i]; };
+    return {at(0), at(1), at(2), at(3), 4 * region};
+}
+
+// The memory a planar mix leaves: the law's outputs of the interleaved frames,
+// the left outputs written before the right ones.
+std::vector<float> PlanarExpected(const std::vector<float>& memory, const PlanarPlaces& at, LONG frames,
+                                  const LawState& law)
+{
+    std::vector<float> interleaved(2 * static_cast<std::size_t>(frames)), mixed(interleaved.size());
+    for (LONG k = 0; k < frames; ++k) {
+        interleaved[2 * k] = memory[at.inLeft + k];
+        interleaved[2 * k + 1] = memory[at.inRight + k];
+    }
+    ApplyCrossFeedLaw(interleaved.data(), mixed.data(), frames, law);
+    std::vector<float> expected = memory;
+    for (LONG k = 0; k < frames; ++k) expected[at.outLeft + k] = mixed[2 * k];
+    for (LONG k = 0; k < frames; ++k) expected[at.outRight + k] = mixed[2 * k + 1];
+    return expected;
+}
+
+TEST(HeldMixTest, EveryPlanarFormMatchesTheLawOverWeightsLengthsAndBufferLayouts)
+{
+    PlanarHeldMixForm forms[4];
+    const int formCount = AvailablePlanarHeldMixForms(forms);
+    ASSERT_GE(formCount, 1);
+    const std::vector<float> audio = TestAudio(4 * (4097 + 8), 5);
+    for (int f = 0; f < formCount; ++f) {
+        for (const Weights& w : weightTable) {
+            const LawState law{w.gL, w.gR, w.sL, w.sR, 0, 0, 0, 0, 0, 0, 0, 0};
+            const HeldWeights held = HeldWeights::Of(w.gL, w.gR, w.sL, w.sR);
+            for (const LONG frames : lengths) {
+                for (const PlanarLayout& layout : planarLayouts) {
+                    SCOPED_TRACE(testing::Message()
+                                 << forms[f].name << ", " << w.name << ", " << frames << " frames, " << layout.what);
+                    const PlanarPlaces at = PlacesOf(layout, frames);
+                    std::vector<float> memory(audio.begin(), audio.begin() + at.memory);
+                    const std::vector<float> expected = PlanarExpected(memory, at, frames, law);
+                    float* base = memory.data();
+                    forms[f].mix(base + at.inLeft, base + at.inRight, base + at.outLeft, base + at.outRight, frames,
+                                 held);
+                    EXPECT_EQ(0, std::memcmp(expected.data(), memory.data(), memory.size() * sizeof(float)));
+                }
+            }
+        }
+    }
+}
+
+TEST(HeldMixTest, EveryPlanarFormGivesTheBitsComputedOutsideTheBuildForHardFrames)
+{
+    // Nine copies of each frame: a group of the widest form and a plain tail.
+    constexpr LONG frames = 9;
+    PlanarHeldMixForm forms[4];
+    const int formCount = AvailablePlanarHeldMixForms(forms);
+    for (int f = 0; f < formCount; ++f) {
+        for (int v = 0; v < lawVectorCount; ++v) {
+            const LawVector& vector = lawVectors[v];
+            SCOPED_TRACE(testing::Message() << forms[f].name << ", row " << v << ": " << vector.what);
+            const HeldWeights held = HeldWeights::Of(FloatOfBits(vector.weights[0]), FloatOfBits(vector.weights[1]),
+                                                     FloatOfBits(vector.weights[2]), FloatOfBits(vector.weights[3]));
+            std::vector<float> left(frames, FloatOfBits(vector.frame[0])), right(frames, FloatOfBits(vector.frame[1]));
+            forms[f].mix(left.data(), right.data(), left.data(), right.data(), frames, held);
+            for (LONG k = 0; k < frames; ++k) {
+                EXPECT_EQ(vector.output[0], BitsOfFloat(left[k])) << "frame " << k;
+                EXPECT_EQ(vector.output[1], BitsOfFloat(right[k])) << "frame " << k;
+            }
+        }
+    }
+}
+
+TEST(HeldMixTest, PlanarBuffersOverlappingInPartAreMixedFrameByFrame)
+{
+    // The left output one frame ahead of the left input: each frame reads the
+    // left output the previous frame wrote.
+    const std::vector<float> audio = TestAudio(2 * 40, 13);
+    const LawState law{1.5f, 0.5f, 0.25f, 0.125f, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<float> left(audio.begin(), audio.begin() + 40), right(audio.begin() + 40, audio.end());
+    std::vector<float> expectedLeft = left, expectedRight = right;
+    for (LONG k = 0; k < 37; ++k) {
+        float frame[2] = {expectedLeft[k], expectedRight[k]};
+        ApplyCrossFeedLaw(frame, frame, 1, law);
+        expectedLeft[k + 1] = frame[0];
+        expectedRight[k] = frame[1];
+    }
+    MixHeldPlanar(left.data(), right.data(), left.data() + 1, right.data(), 37,
+                  HeldWeights::Of(1.5f, 0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(0, std::memcmp(expectedLeft.data(), left.data(), left.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(expectedRight.data(), right.data(), right.size() * sizeof(float)));
 }
 
 }  // namespace

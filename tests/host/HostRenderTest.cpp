@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -41,6 +42,23 @@ struct Outcome {
     int code = -1;
     std::string errors;
 };
+
+// The temporary output files process pid has open in folder, as /proc/<pid>/fd/<n> paths:
+// files without a name (made with O_TMPFILE, "<folder>/#<n> (deleted)") or with a hidden
+// ".part-" one.
+std::vector<std::string> OutputFilesOpen(pid_t pid, const fs::path& folder)
+{
+    std::vector<std::string> open;
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone)) {
+        std::error_code closed;
+        const std::string target = fs::read_symlink(entry.path(), closed).string();
+        if (closed || target.rfind(folder.string() + "/", 0) != 0) continue;
+        const std::string name = target.substr(folder.string().size() + 1);
+        if (name[0] == '#' || name.find(".part-") != std::string::npos) open.push_back(entry.path().string());
+    }
+    return open;
+}
 
 class HostRender : public testing::Test {
 protected:
@@ -289,9 +307,10 @@ TEST_F(HostRender, AutomationOutsideAParametersRangeIsNotedOncePerParameter)
     ASSERT_EQ(run.code, 0) << run.errors;
     const std::string source = Path("far.txt");
     EXPECT_EQ(run.errors, "corvane-host: note: " + source +
-                              ": line 2: PanL=500 is outside its range 0 to 50 (and 2 more values outside it)\n"
+                              ": line 2: PanL=500 is outside its range 0 to 50 (and 2 more values outside it); held "
+                              "to the range\n"
                               "corvane-host: note: " +
-                              source + ": line 3: GainR=-3 is outside its range 0 to 20\n");
+                              source + ": line 3: GainR=-3 is outside its range 0 to 20; held to the range\n");
 }
 
 TEST_F(HostRender, OutputTypesFollowTheExtensionAndAskedSampleFormat)
@@ -499,8 +518,7 @@ TEST_F(HostRender, AnInterruptedRenderRemovesItsTemporaryFileAndLeavesThePreviou
         ASSERT_EQ(ssize_t(second.size()), ::write(pipe, second.data(), second.size()));
         bool pending = false;
         for (int wait = 0; wait < 1000 && !pending; ++wait) {
-            for (const auto& entry : fs::directory_iterator(dir))
-                pending = pending || entry.path().filename().string().rfind(".out.wav.part-", 0) == 0;
+            pending = !OutputFilesOpen(host, dir).empty();
             if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(pending) << "the host should be writing its temporary file by now";
@@ -527,74 +545,106 @@ std::string Contents(const std::string& path)
     return text.str();
 }
 
-TEST_F(HostRender, ARenderThatOverflowsFailsNamingTheParametersOutsideTheirRangesAndKeepsThePreviousOutput)
+// A preset file as --save-preset writes it, with one value replaced by another: the
+// value's bytes (a float, little endian) are found in the file and overwritten.
+std::string PresetWithValue(const std::string& saved, float written, float wanted)
 {
-    // Left 0.5, right -0.25. The mix squares each channel's gain factor, 2 - GainL / 10:
-    // GainL=1e30 is a factor of about -1e29, whose square 1e58 times 0.5 is far beyond
-    // the largest float (3.4e38); so is that of FLT_MAX / 10. At the ends of the range
-    // (20: a factor of 0; 0: a factor of 2) or just past them nothing overflows, unless
-    // the input is near the largest float itself: FLT_MAX times 2 squared is infinite.
-    // A pan share is PanL / 50 and is not squared: even FLT_MAX / 50 times 0.5 is finite.
+    std::string bytes = Contents(saved);
+    char from[4], to[4];
+    std::memcpy(from, &written, 4);
+    std::memcpy(to, &wanted, 4);
+    const std::size_t at = bytes.find(std::string(from, 4));
+    EXPECT_NE(at, std::string::npos) << "the preset holds the value " << written;
+    if (at != std::string::npos) bytes.replace(at, 4, std::string(to, 4));
+    return bytes;
+}
+
+TEST_F(HostRender, ValuesOutsideTheirRangesAreHeldToTheRangeWhereverTheyEnter)
+{
+    // Each render must equal, bit for bit, the render at the end of the range the value
+    // is held to. Left 0.5, right -0.25: far outside the range a gain of 3e19 used to give
+    // a peak of 5e36, and PanL=1e30 one of 1.4e28.
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    ASSERT_EQ(0, Host("--set GainL=17 --save-preset " + Path("saved.cvp")).code);
+    std::ofstream(Path("huge.cvp"), std::ios::binary) << PresetWithValue(Path("saved.cvp"), 17.0f, 1e30f);
+    std::ofstream(Path("huge.txt")) << "GainR 0 0.05 10 1e30 linear\nPanL 0 0.05 -1e6 60 linear\n";
+    std::ofstream(Path("held.txt")) << "GainR 0 0.05 10 20 linear\nPanL 0 0.05 0 50 linear\n";
+    const std::string flt = "3.4028234663852886e38";
+    const struct {
+        std::string args;
+        std::string held;                   // the same render with the values the host holds them to
+        std::vector<std::string> messages;  // all in the error output
+    } cases[] = {
+        {"--set PanL=1e30", "--set PanL=50", {"note: PanL=1e+30 is outside its range 0 to 50; held to 50"}},
+        {"--set GainL=3e19", "--set GainL=20", {"GainL=3e+19 is outside its range 0 to 20; held to 20"}},
+        {"--set GainL=-1e6", "--set GainL=0", {"GainL=-1e+06 is outside its range 0 to 20; held to 0"}},
+        {"--set GainR=" + flt + " --set PanR=-" + flt, "--set GainR=20 --set PanR=0", {"held to 20", "held to 0"}},
+        {"--set GainL=20.001 --set GainR=-0.001", "--set GainL=20 --set GainR=0", {"GainL=20.001 is outside"}},
+        {"--set Enabled=7", "--set Enabled=1", {"Enabled=7 is outside its range 0 to 1; held to 1"}},
+        {"--preset " + Path("huge.cvp"),
+         "--set GainL=20",
+         {"GainL=1e+30 is outside its range 0 to 20 (from " + Path("huge.cvp") + "); held to 20"}},
+        {"--preset " + Path("huge.cvp") + " --set GainL=10", "--set GainL=10", {}},
+        {"--automation " + Path("huge.txt"),
+         "--automation " + Path("held.txt"),
+         {Path("huge.txt") + ": line 1: GainR=1e+30 is outside its range 0 to 20; held to the range",
+          Path("huge.txt") + ": line 2: PanL=-1e+06 is outside its range 0 to 50 (and 1 more value outside it); "
+                             "held to the range"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Host(c.args + " " + Path("in.wav") + " " + Path("out.wav"));
+        ASSERT_EQ(run.code, 0) << run.errors;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        const Outcome held = Host(c.held + " " + Path("in.wav") + " " + Path("held.wav"));
+        ASSERT_EQ(held.code, 0) << held.errors;
+        EXPECT_EQ(held.errors, "");
+        EXPECT_TRUE(Contents(Path("out.wav")) == Contents(Path("held.wav")));
+    }
+}
+
+TEST_F(HostRender, ARenderThatOverflowsFailsAndKeepsThePreviousOutput)
+{
+    // Left 0.5, right -0.25. The mix squares each channel's gain factor, 2 - GainL / 10,
+    // which the range holds between 0 and 2: only an input near the largest float itself
+    // overflows, as FLT_MAX times 2 squared is infinite.
     WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
     WriteConstant(Path("loud.wav"), FLT_MAX, 0.0f, 2400, 48000);
     WriteConstant(Path("nan.wav"), NAN, INFINITY, 2400, 48000);
-    std::ofstream(Path("huge.txt")) << "GainR 0 0.05 10 1e30 linear\n";
-    ASSERT_EQ(0, Host("--set GainL=1e30 --save-preset " + Path("huge.cvp")).code);
-    const std::string flt = "3.4028234663852886e38";
     const struct {
         std::string args;
         std::string input;
         bool overflows;
-        std::vector<std::string> messages;  // all in the error output
     } cases[] = {
-        {"--set GainL=1e30", "in.wav", true, {"GainL=1e+30 is outside its range 0 to 20 (from --set)"}},
-        {"--set GainL=-1e30", "in.wav", true, {"GainL=-1e+30 is outside its range 0 to 20 (from --set)"}},
-        {"--set GainR=" + flt, "in.wav", true, {"GainR=3.40282e+38 is outside its range 0 to 20 (from --set)"}},
-        {"--set GainR=-" + flt, "in.wav", true, {"GainR=-3.40282e+38 is outside its range 0 to 20 (from --set)"}},
-        {"--set GainL=1e30 --set PanL=1e30 --set GainR=-1",
-         "in.wav",
-         true,
-         {"GainR=-1 is outside its range 0 to 20 (from --set)", "GainL=1e+30 is outside its range 0 to 20",
-          "PanL=1e+30 is outside its range 0 to 50"}},
-        {"--preset " + Path("huge.cvp"),
-         "in.wav",
-         true,
-         {"GainL=1e+30 is outside its range 0 to 20 (from " + Path("huge.cvp") + ")"}},
-        {"--automation " + Path("huge.txt"),
-         "in.wav",
-         true,
-         {"line 1: GainR=1e+30 is outside its range 0 to 20 (in " + Path("huge.txt") + ")"}},
-        {"--set GainL=0", "loud.wav", true, {"the input is too loud for these settings"}},
-        {"--set GainL=20", "loud.wav", false, {}},
-        {"--set GainL=20", "in.wav", false, {}},
-        {"--set GainL=0", "in.wav", false, {}},
-        {"--set GainL=20.001 --set GainR=-0.001", "in.wav", false, {"GainL=20.001 is outside its range"}},
-        {"--set PanL=50 --set PanR=0", "in.wav", false, {}},
-        {"--set PanL=1e30 --set PanR=-" + flt, "in.wav", false, {"PanL=1e+30 is outside its range"}},
-        {"--preset " + Path("huge.cvp") + " --set GainL=10", "in.wav", false, {}},
-        {"--set PanL=1e-310", "in.wav", false, {}},  // a number too small for a float: 0
-        {"", "nan.wav", false, {}},                  // the input's own NaN and infinity pass through
+        {"--set GainL=0", "loud.wav", true},
+        {"--set GainL=-1e30", "loud.wav", true},  // held to 0
+        {"--set GainL=20", "loud.wav", false},
+        {"--set GainL=20", "in.wav", false},
+        {"--set GainL=0", "in.wav", false},
+        {"--set PanL=50 --set PanR=0", "in.wav", false},
+        {"--set PanL=1e-310", "in.wav", false},  // a number too small for a float: 0
+        {"", "nan.wav", false},                  // the input's own NaN and infinity pass through
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + " on " + c.input);
         std::ofstream(Path("out.wav")) << "keep me";
         const Outcome run = Host(c.args + " " + Path(c.input) + " " + Path("out.wav"));
-        for (const std::string& message : c.messages)
-            EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
         if (c.overflows) {
             EXPECT_NE(run.code, 0);
             EXPECT_NE(run.errors.find(Path("out.wav") + ": not written: from frame "), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find("the input is too loud for these settings"), std::string::npos) << run.errors;
             EXPECT_TRUE(Contents(Path("out.wav")) == "keep me");
         } else {
             EXPECT_EQ(run.code, 0) << run.errors;
             if (run.code != 0) continue;
             const Audio out = Read(Path("out.wav"));
             EXPECT_EQ(out.samples.size(), 2u * 2400u);
-            if (c.input != "nan.wav")
+            if (c.input != "nan.wav") {
                 for (float sample : out.samples) ASSERT_TRUE(std::isfinite(sample));
+            }
         }
-        EXPECT_EQ(StrayFiles({"in.wav", "loud.wav", "nan.wav", "huge.txt", "huge.cvp", "out.wav"}),
-                  std::vector<std::string>());
+        EXPECT_EQ(StrayFiles({"in.wav", "loud.wav", "nan.wav", "out.wav"}), std::vector<std::string>());
     }
 }
 
@@ -661,6 +711,7 @@ TEST_F(HostRender, WriteProtectedOutputsAndEmptyNamesAreRefusedAndAPresetIsSaved
     // Write-protected means no write permission bit at all: refused for every user, the
     // superuser too (who could write it, as cp as the superuser does).
     WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    WriteConstant(Path("loud.wav"), FLT_MAX, 0.0f, 2400, 48000);
     fs::create_directories(dir / "folder.wav");
     const struct {
         std::string args;
@@ -680,8 +731,8 @@ TEST_F(HostRender, WriteProtectedOutputsAndEmptyNamesAreRefusedAndAPresetIsSaved
         {Path("in.wav") + " " + Path("folder.wav"), "", 0, Path("folder.wav") + ": is a folder"},
         {"--save-preset " + Path("song.wav") + " " + Path("missing.wav") + " " + Path("out.wav"), "song.wav", 0644,
          "missing.wav: cannot open the file"},
-        {"--set GainL=1e30 --save-preset " + Path("song.wav") + " " + Path("in.wav") + " " + Path("out.wav"),
-         "song.wav", 0644, "not written"},
+        {"--set GainL=0 --save-preset " + Path("song.wav") + " " + Path("loud.wav") + " " + Path("out.wav"), "song.wav",
+         0644, "not written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -757,10 +808,7 @@ TEST_F(HostRender, AnInputCutShortWhileItIsReadIsAnErrorAndThePreviousOutputStay
         ::_exit(127);
     }
     bool pending = false;
-    for (int wait = 0; wait < 1000000 && !pending; ++wait) {
-        for (const auto& entry : fs::directory_iterator(dir))
-            pending = pending || entry.path().filename().string().rfind(".out.wav.part-", 0) == 0;
-    }
+    for (int wait = 0; wait < 1000000 && !pending; ++wait) pending = !OutputFilesOpen(host, dir).empty();
     ASSERT_EQ(0, ::kill(host, SIGSTOP));
     ASSERT_TRUE(pending) << "the host should be writing its temporary file by now";
     int status = 0;
@@ -775,6 +823,264 @@ TEST_F(HostRender, AnInputCutShortWhileItIsReadIsAnErrorAndThePreviousOutputStay
         << told;
     EXPECT_TRUE("keep me" == Contents(output));
     EXPECT_EQ(StrayFiles({"in.wav", "out.wav"}), std::vector<std::string>());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a shell command line in folder, in which HOST stands for the host with its library;
+// the exit status.
+int ShellWithHost(std::string command, const std::string& folder)
+{
+    const std::string host = std::string(CORVANE_HOST_PROGRAM) + " --library " + BRIVO_LIBRARY;
+    for (std::size_t at; (at = command.find("HOST")) != std::string::npos;) command.replace(at, 4, host);
+    const int status = std::system(("cd " + folder + " && " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HostRender, StandardStreamsAndLinksToAPipeAreReadAndWritten)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 24000, 48000);
+    ASSERT_EQ(0, Host(Path("in.wav") + " " + Path("plain.wav")).code);
+    const std::string plain = Contents(Path("plain.wav"));
+    const struct {
+        const char* command;  // leaves got.wav, which must hold what plain.wav holds
+    } cases[] = {
+        {"cat in.wav | HOST -q - got.wav"},
+        {"HOST -q in.wav - | cat > got.wav"},
+        {"HOST -q - - < in.wav > got.wav"},
+        {"HOST -q in.wav /dev/stdout | cat > got.wav"},
+        {"HOST -q in.wav /proc/self/fd/1 | cat > got.wav"},
+        // With the report, which then goes to standard error, out of the audio's way.
+        {"HOST in.wav - 2>report.txt | cat > got.wav && grep -q '^output  standard output' report.txt"},
+        {"HOST in.wav /dev/stdout 2>report.txt | cat > got.wav && grep -q '^frames  24000' report.txt"},
+        {"HOST -q in.wav - | sox -t wav - -t wav -e floating-point got.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::remove(Path("got.wav"));
+        ASSERT_EQ(0, ShellWithHost(c.command, dir.string()));
+        // sox carries samples as 32-bit integers: within 1e-7 of the floats.
+        if (std::string(c.command).find("sox") != std::string::npos)
+            EXPECT_LT(LargestDifference(Read(Path("got.wav")), Read(Path("plain.wav"))), 1e-7);
+        else EXPECT_TRUE(Contents(Path("got.wav")) == plain);
+    }
+}
+
+TEST_F(HostRender, TemporaryFilesAreTheUsersAloneAndAKilledRunLeavesNoneBehind)
+{
+    // The host reads its input from a named pipe and waits there for more, its temporary
+    // file open; then it is killed, which no handler can see.
+    fs::create_directories(dir / "tmp");
+    ASSERT_EQ(0, ::mkfifo(Path("in.wav").c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo(Path("out-pipe").c_str(), 0600));
+    const int reader = ::open(Path("out-pipe").c_str(), O_RDWR | O_NONBLOCK);  // so that no open waits
+    ASSERT_LE(0, reader);
+    const struct {
+        const char* output;
+        fs::path folder;  // where its temporary file is made
+    } cases[] = {
+        {"out.wav", dir}, {"out-pipe", dir / "tmp"},  // gathered in the temporary folder, TMPDIR
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string library = BRIVO_LIBRARY;
+        const std::string input = Path("in.wav");
+        const std::string output = Path(c.output);
+        const std::string temporary = Path("tmp");
+        const pid_t host = ::fork();
+        ASSERT_NE(-1, host);
+        if (host == 0) {
+            ::setenv("TMPDIR", temporary.c_str(), 1);
+            ::umask(0);  // the temporary file must not depend on the umask to be private
+            ::execl(CORVANE_HOST_PROGRAM, CORVANE_HOST_PROGRAM, "--library", library.c_str(), "-q", input.c_str(),
+                    output.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const int pipe = ::open(input.c_str(), O_WRONLY);
+        ASSERT_LE(0, pipe);
+        const std::string header = FloatWavHeader(48000 * 60, 48000);
+        const std::string second(48000 * 8, '\0');
+        ASSERT_EQ(ssize_t(header.size()), ::write(pipe, header.data(), header.size()));
+        ASSERT_EQ(ssize_t(second.size()), ::write(pipe, second.data(), second.size()));
+        std::vector<std::string> open;
+        for (int wait = 0; wait < 1000 && open.empty(); ++wait) {
+            open = OutputFilesOpen(host, c.folder);
+            if (open.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(open.size(), 1u) << "the host should be writing its temporary file by now";
+        struct stat status = {};
+        ASSERT_EQ(0, ::stat(open[0].c_str(), &status));
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << "readable by the user alone";
+
+        ASSERT_EQ(0, ::kill(host, SIGKILL));
+        ASSERT_EQ(host, ::waitpid(host, nullptr, 0));
+        ::close(pipe);
+        EXPECT_EQ(StrayFiles({"in.wav", "out-pipe", "tmp"}), std::vector<std::string>());
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+    ::close(reader);
+}
+
+TEST_F(HostRender, OutputNamesUpToTheLongestTheSystemTakesAreRendered)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    ASSERT_EQ(0, Host(Path("in.wav") + " " + Path("plain.wav")).code);
+    std::string accented;  // 125 two-byte letters: 250 bytes, 255 with ".wav" and one more letter
+    for (int i = 0; i < 125; ++i) accented += "\xC3\xA9";
+    const std::string names[] = {
+        std::string(229, 'x') + ".wav",  // 233 bytes
+        std::string(236, 'x') + ".wav",  // 240
+        std::string(251, 'x') + ".wav",  // 255, the longest
+        accented + "x.wav",              // 255, a letter that must not be cut in two
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const Outcome run = Host(Path("in.wav") + " '" + Path(name) + "'");
+        ASSERT_EQ(run.code, 0) << run.errors;
+        EXPECT_TRUE(Contents(Path(name)) == Contents(Path("plain.wav")));
+        ASSERT_EQ(0, Host("--save-preset '" + Path(name) + "'").code);  // replaced as a preset
+        EXPECT_EQ(fs::file_size(Path(name)), 92u);
+        fs::remove(Path(name));
+        EXPECT_EQ(StrayFiles({"in.wav", "plain.wav"}), std::vector<std::string>());
+    }
+}
+
+TEST_F(HostRender, WriteFailuresAreToldInTheHostsOwnWordsAndKeepThePreviousOutput)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 48000, 48000);  // 384 kB of samples
+    std::ofstream(Path("out.wav")) << "keep me";
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        // A device that is always full.
+        {"HOST -q in.wav /dev/full", "corvane-host: /dev/full: cannot write the output into it: the disk is full\n"},
+        {"HOST -q --save-preset /dev/full",
+         "corvane-host: /dev/full: cannot write the output into it: the disk is full\n"},
+        // A file size limit (ulimit -f counts KiB): the write fails with EFBIG.
+        {"trap '' XFSZ; ulimit -f 64; HOST -q in.wav out.wav",
+         "corvane-host: out.wav: cannot write the output: the file has grown larger than this system allows\n"},
+        {"trap '' XFSZ; ulimit -f 64; HOST -q in.wav /dev/null",
+         "corvane-host: /dev/null: cannot write the output: the file has grown larger than this system allows\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(1, ShellWithHost("(" + c.command + ") 2>errors.txt", dir.string()));
+        EXPECT_EQ(Contents(Path("errors.txt")), c.message);
+        EXPECT_TRUE(Contents(Path("out.wav")) == "keep me");
+        EXPECT_EQ(StrayFiles({"in.wav", "out.wav", "errors.txt"}), std::vector<std::string>());
+    }
+}
+
+TEST_F(HostRender, AnOutputThatIsALoopOfLinksIsRefusedAndLeftAsItIs)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    const struct {
+        std::vector<std::pair<std::string, std::string>> links;  // name, target
+        std::string output;
+    } cases[] = {
+        {{{"a.wav", "b.wav"}, {"b.wav", "a.wav"}}, "a.wav"},
+        {{{"self.wav", "self.wav"}}, "self.wav"},
+        {{{"one.wav", "two.wav"}, {"two.wav", "three.wav"}, {"three.wav", "one.wav"}}, "two.wav"},
+        {{{"a", "b"}, {"b", "a"}}, "a"},  // without an extension
+    };
+    for (const auto& c : cases) {
+        for (const std::string& option : {std::string(""), std::string("--save-preset ")}) {
+            SCOPED_TRACE(option + c.output);
+            for (const auto& [name, target] : c.links) fs::create_symlink(target, Path(name));
+            const Outcome run = Host(option.empty() ? Path("in.wav") + " " + Path(c.output) : option + Path(c.output));
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.errors, "corvane-host: " + Path(c.output) +
+                                      ": the symbolic links go round in a loop (or are too many to follow); it is "
+                                      "left as it is\n");
+            for (const auto& [name, target] : c.links) {
+                EXPECT_TRUE(fs::is_symlink(Path(name))) << name;
+                EXPECT_EQ(fs::read_symlink(Path(name)), target);
+                fs::remove(Path(name));
+            }
+            EXPECT_EQ(StrayFiles({"in.wav"}), std::vector<std::string>());
+        }
+    }
+}
+
+TEST_F(HostRender, AWaitForTheRegistrysLockIsToldAndGivenUp)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 2400, 48000);
+    const std::string registry = Path("registry.txt");
+    const std::string environment = "CORVANE_REGISTRY=" + registry + " CORVANE_REGISTRY_WAIT=0.3";
+    ASSERT_EQ(0, std::system(("CORVANE_REGISTRY=" + registry + " " + REGSVR_PROGRAM + " /s " + BRIVO_LIBRARY).c_str()));
+    // A registration that does not end holds the lock: here the test holds it.
+    const int lock = ::open((registry + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_LE(0, lock);
+    ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+    const Outcome run = Host(Path("in.wav") + " " + Path("out.wav"), environment, false);
+    ::close(lock);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.errors.find("corvane-host: waiting for the registry file " + registry +
+                              ": another program holds its lock (giving up after 0.3 s)\n"),
+              0u)
+        << run.errors;
+    EXPECT_NE(run.errors.find("another program has held its lock " + registry + ".lock for 0.3 s"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(Path("out.wav")));
+    // Once the lock is free the same run renders.
+    const Outcome free = Host(Path("in.wav") + " " + Path("out.wav"), environment, false);
+    EXPECT_EQ(free.code, 0) << free.errors;
+    EXPECT_EQ(free.errors, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A small file system of the test's own, unmounted again at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at(at)
+    {
+        fs::create_directories(at);
+        mounted =
+            ::geteuid() == 0 &&
+            std::system(("mount -t tmpfs -o size=64k,mode=0755 tmpfs " + at.string() + " 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted) (void)std::system(("umount " + at.string()).c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted; }
+
+private:
+    fs::path at;
+    bool mounted = false;
+};
+
+TEST_F(HostRender, AFullDiskIsToldInTheHostsOwnWordsAndKeepsThePreviousOutput)
+{
+    WriteConstant(Path("in.wav"), 0.5f, -0.25f, 48000, 48000);  // 384 kB of samples
+    const SmallDisk disk(dir / "small");
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root and a system that allows it";
+    std::ofstream(Path("small/out.wav")) << "keep me";
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {"HOST -q in.wav small/out.wav", "corvane-host: small/out.wav: cannot write the output: the disk is full\n"},
+        // Gathered for a device in a temporary folder on the full disk.
+        {"TMPDIR=$PWD/small HOST -q in.wav /dev/null",
+         "corvane-host: /dev/null: cannot write the output: the disk is full\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(1, ShellWithHost("(" + c.command + ") 2>errors.txt", dir.string()));
+        EXPECT_EQ(Contents(Path("errors.txt")), c.message);
+        EXPECT_TRUE(Contents(Path("small/out.wav")) == "keep me");
+        EXPECT_EQ(fs::directory_iterator(dir / "small")->path().filename(), "out.wav");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "small"), fs::directory_iterator()), 1);
+    }
 }
 
 }  // namespace

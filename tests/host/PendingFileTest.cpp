@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,8 +89,9 @@ TEST_F(PendingFileNames, AFailedRenameRemovesTheTemporaryFileAndNamesThePathGive
         const std::vector<std::string> before = Files();
 
         PendingFile pending(path);
-        std::ofstream(fs::u8path(pending.TempPath()), std::ios::binary) << "output";
         std::string error;
+        ASSERT_TRUE(pending.Open(error)) << error;
+        std::fputs("output", pending.Stream());
         EXPECT_FALSE(pending.Commit(error));
         EXPECT_NE(error.find(path), std::string::npos) << error;
         // Gone as soon as the rename failed, not only when the program ends.

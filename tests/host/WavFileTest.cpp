@@ -2,9 +2,11 @@
 // headers it refuses and files cut short.
 #include "host/WavReader.h"
 #include "host/WavWriter.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -74,10 +76,14 @@ TEST_F(WavFile, FloatSamplesGoRoundUnchanged)
     const std::vector<float> samples = {0.0f, -1.0f, 0.25f, 1.5f, 1e-30f, -0.333333f};
     std::string error;
     {
-        std::unique_ptr<WavWriter> writer = WavWriter::Create(path, 2, 44100, SampleEncoding::Float32, error);
-        ASSERT_NE(writer, nullptr) << error;
-        ASSERT_TRUE(writer->Write(samples.data(), 3));
-        ASSERT_TRUE(writer->Close());
+        std::FILE* file = OpenStdioFile(path, "wb");
+        ASSERT_NE(file, nullptr);
+        std::unique_ptr<WavWriter> writer = WavWriter::Create(file, 2, 44100, SampleEncoding::Float32, error);
+        EXPECT_NE(writer, nullptr) << error;
+        if (writer != nullptr) {
+            EXPECT_TRUE(writer->Write(samples.data(), 3) && writer->Close());
+        }
+        std::fclose(file);
     }
     EXPECT_EQ(fs::file_size(path), 44u + 6 * 4);
     int channels = 0, rate = 0;
@@ -93,10 +99,14 @@ TEST_F(WavFile, IntegerSamplesAreScaledRoundedAndClipped)
     const std::vector<float> samples = {0.5f, 1.0f, -1.0f, 0.00002f, 2.0f, -2.0f};
     std::string error;
     {
-        std::unique_ptr<WavWriter> writer = WavWriter::Create(path, 1, 8000, SampleEncoding::Pcm16, error);
-        ASSERT_NE(writer, nullptr) << error;
-        ASSERT_TRUE(writer->Write(samples.data(), 6));
-        ASSERT_TRUE(writer->Close());
+        std::FILE* file = OpenStdioFile(path, "wb");
+        ASSERT_NE(file, nullptr);
+        std::unique_ptr<WavWriter> writer = WavWriter::Create(file, 1, 8000, SampleEncoding::Pcm16, error);
+        EXPECT_NE(writer, nullptr) << error;
+        if (writer != nullptr) {
+            EXPECT_TRUE(writer->Write(samples.data(), 6) && writer->Close());
+        }
+        std::fclose(file);
     }
     const std::vector<float> expected = {16384 / 32768.0f, 32767 / 32768.0f, -1.0f,
                                          1 / 32768.0f,     32767 / 32768.0f, -1.0f};

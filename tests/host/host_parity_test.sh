@@ -25,3 +25,12 @@ printf 'PanL 0.5 2.5 10 40 linear\nGainR 1 2 10 15 square\n' >"$work/moves.txt"
 (cd "$work" && "$emulator" "$(realpath --relative-to=. "$windows_host")" \
     --library "$(realpath --relative-to=. "$windows_library")" --automation moves.txt --set PanR=35 in.wav win64.wav)
 python3 "$support/same_samples.py" "$work/native.wav" "$work/win64.wav"
+# Values outside their ranges are held to them alike, and "-" writes standard output, in binary.
+"$native_host" --library "$native_library" -q --set GainL=3e19 --set PanL=-5 "$work/in.wav" - >"$work/native-held.wav"
+(cd "$work" && "$emulator" "$(realpath --relative-to=. "$windows_host")" \
+    --library "$(realpath --relative-to=. "$windows_library")" -q --set GainL=3e19 --set PanL=-5 in.wav - >win64-held.wav)
+python3 "$support/same_samples.py" "$work/native-held.wav" "$work/win64-held.wav"
+# "-" reads standard input, a pipe, in binary.
+(cd "$work" && cat in.wav | "$emulator" "$(realpath --relative-to=. "$windows_host")" \
+    --library "$(realpath --relative-to=. "$windows_library")" -q --set GainL=3e19 --set PanL=-5 - win64-piped.wav)
+python3 "$support/same_samples.py" "$work/native-held.wav" "$work/win64-piped.wav"

@@ -65,7 +65,7 @@ TEST_F(LadspaCrossFeedTest, IsOnePluginWithItsFixedIdAndLabel)
 {
     EXPECT_EQ(descriptor->UniqueID, 7977670ul);  // 0x79BAC6, from the class id {D279BAC6-...}
     EXPECT_STREQ(descriptor->Label, "corvane");
-    EXPECT_STREQ(descriptor->Name, "Corvane");
+    EXPECT_STREQ(descriptor->Name, "Corvane (LADSPA)");
     EXPECT_STREQ(descriptor->Maker, "Halvex Audio");
     EXPECT_TRUE(LADSPA_IS_HARD_RT_CAPABLE(descriptor->Properties));
     EXPECT_FALSE(LADSPA_IS_INPLACE_BROKEN(descriptor->Properties));
@@ -77,7 +77,8 @@ TEST_F(LadspaCrossFeedTest, DescribesTheTablesParametersAfterFourAudioPorts)
     // LADSPA states defaults only at fixed points: 0, 1, the middle of the range
     // (10 of 0..20), a quarter and three quarters of the way up. PanR's 40 and
     // PanL's 10 of 0..50 are none of them: the nearest are three quarters (37.5)
-    // and a quarter (12.5). Enabled is on (1) by default.
+    // and a quarter (12.5). Enabled is on (1) by default, an integer from 0 to 1
+    // rather than a toggle, which GStreamer's element would start at 0 (bypass).
     const int bounded = LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
     const struct {
         const char* name;
@@ -89,7 +90,8 @@ TEST_F(LadspaCrossFeedTest, DescribesTheTablesParametersAfterFourAudioPorts)
         {"Right in", LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO, 0, 0, 0},
         {"Left out", LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO, 0, 0, 0},
         {"Right out", LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO, 0, 0, 0},
-        {"Enabled", LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL, LADSPA_HINT_TOGGLED | LADSPA_HINT_DEFAULT_1, 0, 0},
+        {"Enabled", LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL, bounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_1, 0,
+         1},
         {"GainR", LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL, bounded | LADSPA_HINT_DEFAULT_MIDDLE, 0, 20},
         {"GainL", LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL, bounded | LADSPA_HINT_DEFAULT_MIDDLE, 0, 20},
         {"PanR", LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL, bounded | LADSPA_HINT_DEFAULT_HIGH, 0, 50},

@@ -48,6 +48,32 @@ TEST(Lv2Turtle, EachPortCarriesItsRowsDescription)
     }
 }
 
+TEST(Lv2Turtle, StatesEachPortsKindAndNoUnitForTheProductsScales)
+{
+    // The gains and pans are positions on a scale (a gain of 10 is unity), not
+    // percentages: no unit. The enable switch is an integer from 0 to 1, not a
+    // toggle, which GStreamer would start at false; the link switches stay toggles.
+    const struct {
+        DWORD param;
+        const char* properties;
+    } ports[] = {
+        {paramBypass, "lv2:portProperty lv2:integer ;\n        lv2:designation lv2:enabled\n"},
+        {paramGainR, "lv2:maximum 20.0\n"},
+        {paramGainL, "lv2:maximum 20.0\n"},
+        {paramPanR, "lv2:maximum 50.0\n"},
+        {paramPanL, "lv2:maximum 50.0\n"},
+        {paramXGain, "lv2:maximum 1.0 ;\n        lv2:portProperty lv2:toggled\n"},
+        {paramXPan, "lv2:maximum 1.0 ;\n        lv2:portProperty lv2:toggled\n"},
+    };
+    const std::string description = Lv2Turtle(build).Description();
+    for (const auto& p : ports) {
+        const std::string port = PortBlock(description, portFirstControl + p.param);
+        EXPECT_NE(port.find(p.properties), std::string::npos) << p.param << " in\n" << port;
+        EXPECT_EQ(port.find("units:"), std::string::npos) << p.param << " in\n" << port;
+    }
+    EXPECT_NE(PortBlock(description, portFirstControl + paramBypass).find("lv2:default 1.0 ;"), std::string::npos);
+}
+
 TEST(Lv2Turtle, RefusesARowWhoseTextsTurtleCannotHold)
 {
     const ParamDescriptor quoted = {{MPT_FLOAT, 0x0F, 0.0f, 1.0f, 0.0f, PLATFORM_WIDE(""), PLATFORM_WIDE("Odd")},
@@ -55,7 +81,8 @@ TEST(Lv2Turtle, RefusesARowWhoseTextsTurtleCannotHold)
                                     1.0f,
                                     nullptr,
                                     "A \"quoted\" word.",
-                                    true};
+                                    true,
+                                    nullptr};
     const ParamDescriptor rows[] = {quoted, {}};
     const ParamTable table(rows, 1, 2);
     std::string error;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "InprocTestServer.h"
 
 namespace {
@@ -120,6 +122,7 @@ extern "C" HRESULT DllRegisterServer()
                                   reinterpret_cast<void**>(&mapper));
     if (FAILED(hr)) return hr;
     mapper->Release();
+    while (std::getenv(testServerHangVariable) != nullptr) ::pause();
     return ForcedResult();
 }
 

@@ -15,6 +15,9 @@ constexpr const char* testServerKey = "CLSID\\{6B8E4C1A-3F0D-4E6B-9A2C-71D5E0B4F
 // Hexadecimal HRESULT that DllRegisterServer and DllUnregisterServer return when set.
 constexpr const char* testServerResultVariable = "CORVANE_TEST_SERVER_RESULT";
 
+// When set, DllRegisterServer never returns once it has registered: a registration that hangs.
+constexpr const char* testServerHangVariable = "CORVANE_TEST_SERVER_HANG";
+
 // The value every object of the class answers.
 constexpr LONG testValue = 42;
 

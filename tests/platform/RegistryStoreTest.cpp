@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "posix/RegistryStore.h"
 #include "posix/RegistryTree.h"
+#include "posix/StorePath.h"
 
 #include "InprocTestServer.h"
 #include "support/TempRegistry.h"
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -413,7 +415,7 @@ namespace {
 // A second user for one test, made with useradd and removed again with userdel.
 class OtherUser {
 public:
-    OtherUser() : name("corvane-plant-" + std::to_string(::getpid()))
+    explicit OtherUser(const std::string& suffix = "") : name("corvane-plant-" + std::to_string(::getpid()) + suffix)
     {
         const std::string add = "useradd --system --no-create-home --shell /usr/sbin/nologin " + name + " 2>/dev/null";
         // useradd fails while another program holds the user database's lock: try again shortly.
@@ -433,6 +435,11 @@ public:
 
     // Gives a file, folder or link (itself, not its target) to this user.
     void Give(const std::string& path) const { EXPECT_EQ(0, ::lchown(path.c_str(), uid, gid)) << path; }
+    // Gives a file or folder to this user's own group, leaving its owner.
+    void GiveGroup(const std::string& path) const { EXPECT_EQ(0, ::lchown(path.c_str(), -1, gid)) << path; }
+
+    uid_t Uid() const { return uid; }
+    gid_t Gid() const { return gid; }
 
 private:
     std::string name;
@@ -528,8 +535,12 @@ TEST_F(PlantedStoreTest, AStoreAnotherUserCouldPlantOrChangeIsRefusedNamingThePa
          home + "/others",
          "writable by others",
          {}},
-        {"a folder its group can write",
-         [&] { return folder(top + "/group-folder", 0770, false); },
+        {"a folder its group can write, the group not its owner's own",
+         [&] {
+             const std::string store = folder(top + "/group-folder", 0770, false);
+             other.GiveGroup(top + "/group-folder");
+             return store;
+         },
          top + "/group-folder",
          "writable by its group",
          {}},
@@ -605,6 +616,92 @@ TEST_F(RegistryStoreTest, AStoreOfTheUsersOwnInAFolderEveryUserMayWriteIsUsed)
     RegistryStore store(shared + "/registry");
     ASSERT_EQ(ERROR_SUCCESS, SetText(store, "Key", "Value", "mine"));
     EXPECT_EQ("mine", GetText(store, "Key", "Value"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StorePathGroups, AFolderItsGroupMayWriteIsItsOwnersAloneOnlyInTheOwnersPrivateGroup)
+{
+    const GroupEntry ann = {"ann", {}, {"ann"}};             // as useradd makes it
+    const GroupEntry listed = {"ann", {"ann"}, {"ann"}};     // the owner also listed as a member
+    const GroupEntry onlyListed = {"ann", {"ann"}, {}};      // a member by the group's entry alone
+    const GroupEntry withBob = {"ann", {"bob"}, {"ann"}};    // someone else added to it
+    const GroupEntry bobsToo = {"ann", {}, {"ann", "bob"}};  // someone else's primary group too
+    const GroupEntry empty = {"ann", {}, {}};                // no members: a group made for programs
+    const GroupEntry staff = {"staff", {"ann"}, {}};         // a shared group, the owner its only member
+    const struct {
+        const char* what;
+        mode_t mode;
+        const char* owner;
+        const GroupEntry* group;
+        bool othersMayWrite;
+    } cases[] = {
+        {"only the owner may write", 0755, "ann", &ann, false},
+        {"the owner's private group", 0775, "ann", &ann, false},
+        {"the owner's private group, the owner listed", 02770, "ann", &listed, false},
+        {"the owner's private group by its entry alone", 0775, "ann", &onlyListed, false},
+        {"a private group another user was added to", 0775, "ann", &withBob, true},
+        {"a group that is another user's too", 0775, "ann", &bobsToo, true},
+        {"a group of the owner's name without members", 0775, "ann", &empty, true},
+        {"a group of another name", 0775, "ann", &staff, true},
+        {"a group the user database does not know", 0775, "ann", nullptr, true},
+        {"an owner the user database does not know", 0775, "", &ann, true},
+        {"others may write, the group private", 0777, "ann", &ann, true},
+        {"others may write, the group may not", 0757, "ann", &ann, true},
+        {"the group may only read", 0750, "ann", &withBob, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.othersMayWrite, StorePath::OthersMayWrite(c.mode, c.owner, c.group)) << c.what;
+}
+
+// A folder of the user's whose group may write it, as umask 002 makes folders, used as
+// that user: accepted while the group is the user's private group, refused once a
+// second user is a member.
+TEST(StorePathGroups, AStoreInAFolderOfTheUsersPrivateGroupIsUsedUntilAnotherUserJoinsTheGroup)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "making users and acting as one needs root";
+    const OtherUser owner("-owner");
+    const OtherUser joiner("-joiner");
+    if (!owner.Made() || !joiner.Made()) GTEST_SKIP() << "useradd could not make the users";
+    GroupEntry group;
+    if (!StorePath::LookUpGroup(owner.Gid(), group) || group.name != owner.Name())
+        GTEST_SKIP() << "useradd does not give each user a private group here";
+
+    const std::string top = "/tmp/corvane-private-group-" + std::to_string(::getpid());
+    std::filesystem::remove_all(top);
+    ASSERT_EQ(0, ::mkdir(top.c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(top.c_str(), 0755));
+    const std::string home = top + "/home";
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0775));
+    ASSERT_EQ(0, ::chmod(home.c_str(), 0775));
+    owner.Give(home);
+    const std::string store = home + "/registry";
+
+    // The store's verdict on a change made as the owner, in a child that takes the owner's ids.
+    const auto changeAsOwner = [&]() {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(owner.Gid()) != 0 || ::setuid(owner.Uid()) != 0) ::_exit(100);
+            RegistryStore asOwner(store);
+            const LONG result = SetText(asOwner, "Key", "Value", "mine");
+            WriteFile(home + "/refusal.txt", asOwner.Refusal());
+            ::_exit(result == ERROR_SUCCESS ? 0 : result == ERROR_ACCESS_DENIED ? 1 : 2);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(0, changeAsOwner()) << "a folder of mode 0775 in the owner's private group";
+
+    ASSERT_EQ(0, std::system(("usermod -a -G " + owner.Name() + " " + joiner.Name()).c_str()));
+    EXPECT_EQ(1, changeAsOwner()) << "refused once another user is in the group";
+    std::ifstream told(home + "/refusal.txt");
+    std::string refusal;
+    std::getline(told, refusal);
+    EXPECT_NE(std::string::npos, refusal.find("the folder " + home + " is writable by its group (mode 0775)"))
+        << refusal;
+    std::filesystem::remove_all(top);
 }
 
 }  // namespace

@@ -10,17 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,6 +248,84 @@ TEST_F(RegsvrTest, WithoutAHomeFolderOrARegistrySettingSaysSoAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(predictable));
     std::filesystem::remove(predictable);
     std::filesystem::remove(predictable + ".lock");
+}
+
+}  // namespace
+
+namespace {
+
+// True once another process holds the lock on the store's lock file.
+bool LockHeldElsewhere(const std::string& store)
+{
+    const int fd = ::open((store + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+TEST_F(RegsvrTest, AWaitForALockAHungRegistrationHoldsIsToldAndGivenUp)
+{
+    // The first registration hangs inside DllRegisterServer, holding the store's lock.
+    const pid_t hung = ::fork();
+    ASSERT_NE(-1, hung);
+    if (hung == 0) {
+        ::setenv(testServerHangVariable, "1", 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::execl(REGSVR_PATH, REGSVR_PATH, TEST_SERVER_PATH, static_cast<char*>(nullptr));
+        ::_exit(101);
+    }
+    for (int wait = 0; wait < 1000 && !LockHeldElsewhere(registry.Path()); ++wait) ::usleep(10 * 1000);
+    ASSERT_TRUE(LockHeldElsewhere(registry.Path()));
+
+    const std::string waiting = "corvane-regsvr: waiting for the registry file " + registry.Path() +
+                                ": another program holds its lock (giving up after 0.2 s)\n";
+    const std::string gaveUp = "another program has held its lock " + registry.Path() +
+                               ".lock for 0.2 s (a registration that does not end?); gave up waiting";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errorsStart;  // the first line, or nothing at all with /s
+    } cases[] = {
+        {{TEST_SERVER_PATH}, waiting},
+        {{"/u", TEST_SERVER_PATH}, waiting},
+        {{"/s", TEST_SERVER_PATH}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Outcome outcome = Run(c.arguments, "", nullptr, [] { ::setenv("CORVANE_REGISTRY_WAIT", "0.2", 1); });
+        EXPECT_EQ(6, outcome.exitCode);
+        EXPECT_EQ("", outcome.output);
+        EXPECT_EQ(0u, outcome.errors.find(c.errorsStart)) << outcome.errors;
+        if (c.errorsStart.empty()) EXPECT_EQ("", outcome.errors);
+        else EXPECT_NE(std::string::npos, outcome.errors.find(gaveUp)) << outcome.errors;
+    }
+
+    // Once the hung registration is gone, its lock goes with it.
+    ASSERT_EQ(0, ::kill(hung, SIGKILL));
+    ASSERT_EQ(hung, ::waitpid(hung, nullptr, 0));
+    const Outcome outcome = Run({TEST_SERVER_PATH}, "", nullptr, [] { ::setenv("CORVANE_REGISTRY_WAIT", "0.2", 1); });
+    EXPECT_EQ(0, outcome.exitCode) << outcome.errors;
+    EXPECT_EQ("", outcome.errors);
+}
+
+TEST_F(RegsvrTest, ALockReleasedDuringTheWaitLetsTheRegistrationGoOn)
+{
+    const int lock = ::open((registry.Path() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_LE(0, lock);
+    ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+    std::thread release([lock] {
+        ::usleep(300 * 1000);
+        ::flock(lock, LOCK_UN);
+    });
+    const Outcome outcome = Run({TEST_SERVER_PATH});
+    release.join();
+    ::close(lock);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.errors;
+    EXPECT_EQ("corvane-regsvr: waiting for the registry file " + registry.Path() +
+                  ": another program holds its lock (giving up after 30 s)\n",
+              outcome.errors);
+    EXPECT_EQ(TEST_SERVER_PATH, RegisteredPath());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #   plugin-hosts.sh CHECK BUILD_DIR CORVANE_HOST BRIVO_LIBRARY SAME_SAMPLES WORK_DIR
 #
 # CHECK is one of: validate lv2info lv2apply lv2bench analyseplugin sox gstreamer_lv2
-# gstreamer_ladspa ffmpeg_lv2 pipewire pipewire_without_plugin install. A missing host tool
+# gstreamer_ladspa ffmpeg_lv2 ecasound audacity pipewire pipewire_without_plugin install. A missing host tool
 # skips the check (exit 77) outside CI and fails it in CI, where scripts/setup.sh has
 # installed them all.
 set -uo pipefail
@@ -51,7 +51,7 @@ renders=(
 )
 
 # The renders of the hosts that set controls by symbol: every control is set but the
-# switch, left at the plug-in's default, which processes (GStreamer sets it: see there). The last field says
+# switch, left at the plug-in's default, which processes. The last field says
 # whether all values are in their ranges: GStreamer's properties refuse any other. A
 # value past an end acts as that end.
 named_renders=(
@@ -59,6 +59,12 @@ named_renders=(
     "the ends of the ranges|GainL=0 GainR=20 PanR=0 PanL=50|gainr=20 gainl=0 panr=0 panl=50 xgain=0 xpan=0|in range"
     "outside the ranges|GainR=20 PanL=0 PanR=50|gainr=30 gainl=10 panr=55 panl=-5 xgain=1 xpan=1|outside"
 )
+
+# corvane-host's settings for what each plug-in states as its defaults: the LV2
+# plug-in the effect's own, the LADSPA one the nearest points LADSPA can state to
+# PanR's 40 and PanL's 10 (three quarters and a quarter of 0 to 50).
+lv2_defaults=""
+ladspa_defaults="PanR=37.5 PanL=12.5"
 
 # A stereo 32-bit float file of 1 s (or the seconds given), a tone per channel. sox makes it, so every
 # sample also comes back unchanged through sox's own 32-bit integer samples.
@@ -106,7 +112,7 @@ check_lv2info() {
 1 in_right Right_in - - - -
 2 out_left Left_out - - - -
 3 out_right Right_out - - - -
-4 enabled Enabled 0.000000 1.000000 1.000000 toggled
+4 enabled Enabled 0.000000 1.000000 1.000000 integer
 5 gainr GainR 0.000000 20.000000 10.000000 -
 6 gainl GainL 0.000000 20.000000 10.000000 -
 7 panr PanR 0.000000 50.000000 40.000000 -
@@ -149,7 +155,7 @@ Ports:	"Left in" input, audio
 	"Right in" input, audio
 	"Left out" output, audio
 	"Right out" output, audio
-	"Enabled" input, control, toggled, default 1
+	"Enabled" input, control, 0 to 1, default 1, integer
 	"GainR" input, control, 0 to 20, default 10
 	"GainL" input, control, 0 to 20, default 10
 	"PanR" input, control, 0 to 50, default 37.5
@@ -187,6 +193,11 @@ check_lv2apply() {
         echo -n "$name: "
         "$same" "$work/host.wav" "$work/lv2.wav" || bad=$((bad + 1))
     done
+    # Given no values, the plug-in's defaults.
+    host_render "$work/host.wav" "$lv2_defaults"
+    LV2_PATH=$lv2_dir lv2apply -i "$work/in.wav" -o "$work/lv2.wav" "$uri" || fail "lv2apply failed with the defaults"
+    echo -n "defaults: "
+    "$same" "$work/host.wav" "$work/lv2.wav" || bad=$((bad + 1))
     [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
 }
 
@@ -210,7 +221,7 @@ check_sox() {
     done
     # Given no values, sox takes the LADSPA defaults: PanR 37.5 and PanL 12.5 (the
     # nearest points LADSPA can state to 40 and 10), the switch on.
-    host_render "$work/host.wav" "PanR=37.5 PanL=12.5"
+    host_render "$work/host.wav" "$ladspa_defaults"
     sox -D "$work/host.wav" "$work/host-through-sox.wav" || fail "sox could not read corvane-host's output"
     LADSPA_PATH=$ladspa_dir sox -D "$work/in.wav" "$work/ladspa.wav" ladspa corvane corvane ||
         fail "sox's ladspa effect failed with the defaults"
@@ -222,22 +233,23 @@ check_sox() {
 # GStreamer's elements: audioconvert passes the file's 32-bit float interleaved samples
 # through unchanged, as both elements take them. GStreamer keeps its plug-in registry
 # in a file of this check, so that it always scans this build's plug-ins afresh.
-# GStreamer starts every switch at false, whatever default the plug-in states, so the
-# renders set enabled=true; left at GStreamer's defaults, the element passes the
-# audio through unchanged.
+# GStreamer starts a toggled port at false whatever its default, but takes the
+# default of any other: the plain element (no properties) renders the plug-in's
+# defaults, the enable switch (an integer port) included; enabled=0 passes the audio
+# through unchanged.
 gstreamer_render() {
-    local element=$1 render name settings properties range bad=0
+    local element=$1 defaults=$2 render name settings properties range bad=0
     need gst-launch-1.0 sox
     make_input
     export GST_REGISTRY=$work/gstreamer-registry.bin LV2_PATH=$lv2_dir LADSPA_PATH=$ladspa_dir
-    for render in "${named_renders[@]}" "GStreamer's defaults|||in range"; do
+    for render in "${named_renders[@]}" "defaults|$defaults||in range" "enabled=0|||in range"; do
         IFS='|' read -r name settings properties range <<<"$render"
         [[ $range == "in range" ]] || continue
-        if [[ -n $properties ]]; then
-            host_render "$work/expected.wav" "$settings"
-            properties+=" enabled=true"
-        else
+        if [[ $name == enabled=0 ]]; then
+            properties=$name
             cp "$work/in.wav" "$work/expected.wav" || fail "cannot copy the input"
+        else
+            host_render "$work/expected.wav" "$settings"
         fi
         # shellcheck disable=SC2086 # the properties are separate arguments
         timeout 60 gst-launch-1.0 -q filesrc location="$work/in.wav" ! wavparse ! audioconvert ! \
@@ -253,11 +265,11 @@ gstreamer_render() {
 # character but letters and digits as '-'), the LADSPA one after the file and the label.
 check_gstreamer_lv2() {
     local element=${uri#*://}
-    gstreamer_render "${element//[^a-zA-Z0-9]/-}"
+    gstreamer_render "${element//[^a-zA-Z0-9]/-}" "$lv2_defaults"
 }
 
 check_gstreamer_ladspa() {
-    gstreamer_render ladspa-corvane-so-corvane
+    gstreamer_render ladspa-corvane-so-corvane "$ladspa_defaults"
 }
 
 # ffmpeg's lv2 filter runs the plug-in on planar float blocks; 32-bit float samples
@@ -278,7 +290,49 @@ check_ffmpeg_lv2() {
         echo -n "$name: "
         "$same" "$work/host.wav" "$work/ffmpeg.wav" || bad=$((bad + 1))
     done
+    # Given no values, the plug-in's defaults.
+    host_render "$work/host.wav" "$lv2_defaults"
+    LV2_PATH=$lv2_dir timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+        -af "lv2=p=$graph_uri" -c:a pcm_f32le "$work/ffmpeg.wav" || fail "ffmpeg's lv2 filter failed with the defaults"
+    echo -n "defaults: "
+    "$same" "$work/host.wav" "$work/ffmpeg.wav" || bad=$((bad + 1))
     [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+}
+
+# ecasound's LADSPA (-el) and LV2 (-elv2) chains take the values in port order,
+# separated by commas, and set every value not given to 0 (not to the plug-in's
+# default): given all seven they render corvane-host's samples (32-bit float in and
+# out, written to a new file: ecasound updates an existing one in its own format).
+# Given none, the switch's 0 bypasses: the audio passes unchanged, rather than at the
+# gains' and pans' zeros (four times the level, all in the left output).
+# ecasound_render CHAIN_OPERATOR: the input through it, into $work/ecasound.wav.
+ecasound_render() {
+    rm -f "$work/ecasound.wav"
+    if ! LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 60 ecasound -q -i "$work/in.wav" "$1" \
+        -f:f32_le,2,44100 -o "$work/ecasound.wav" >"$work/ecasound.log" 2>&1 || [[ ! -s $work/ecasound.wav ]]; then
+        fail "ecasound failed ($1): $(tail -n 3 "$work/ecasound.log")"
+    fi
+}
+
+check_ecasound() {
+    need ecasound sox
+    make_input
+    local render name settings values chain bad=0
+    for render in "${renders[@]}"; do
+        IFS='|' read -r name settings _ values <<<"$render"
+        host_render "$work/host.wav" "$settings"
+        for chain in "-el:corvane" "-elv2:$uri"; do
+            ecasound_render "$chain,${values// /,}"
+            echo -n "$chain, $name: "
+            "$same" "$work/host.wav" "$work/ecasound.wav" || bad=$((bad + 1))
+        done
+    done
+    for chain in "-el:corvane" "-elv2:$uri"; do
+        ecasound_render "$chain"
+        echo -n "$chain given no values: "
+        "$same" "$work/in.wav" "$work/ecasound.wav" || bad=$((bad + 1))
+    done
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from the expected ones"
 }
 
 # A private PipeWire: its own runtime folder (a short path under /tmp, since it holds
@@ -453,6 +507,130 @@ check_pipewire_without_plugin() {
     echo "PipeWire runs without the plug-in, without the Corvane sink"
 }
 
+# Audacity under a virtual display, on a home folder of its own, twice. The first start
+# checks the new plug-ins (in a child Audacity, which re-creates the scripting pipes)
+# and writes its plug-in registry: both plug-ins must be there as effects, not as
+# "incompatible" stubs. The second start is driven through mod-script-pipe: the file
+# imported, each plug-in applied at its defaults (a scripted effect takes the
+# settings Audacity keeps for it, the defaults in a fresh home) and exported as
+# 32-bit float WAV. The pipes are named per user, so no other Audacity of this user
+# may run meanwhile.
+audacity_pid=
+audacity_start() {
+    local home=$1
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+    HOME=$home LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 120 xvfb-run -a audacity >>"$work/audacity.log" 2>&1 &
+    pids+=("$!")
+    # The Audacity that xvfb-run starts under timeout (the check child is its child).
+    wait_until 20 audacity_under "$!" || fail "Audacity did not start: $(tail -n 3 "$work/audacity.log")"
+    audacity_pid=$(audacity_under "$!")
+    pids+=("$audacity_pid")
+}
+
+# audacity_under PID: the process id of the Audacity that xvfb-run, a child of PID, runs.
+audacity_under() {
+    local runner
+    runner=$(pgrep -P "$1" -x xvfb-run) && pgrep -P "$runner" -x audacity
+}
+
+audacity_stop() {
+    kill -KILL "$audacity_pid" 2>/dev/null
+    wait_until 10 bash -c "! kill -0 $audacity_pid" 2>/dev/null
+}
+
+# audacity_answer COMMAND: sends one scripting command and prints Audacity's answer,
+# up to its "BatchCommand finished: ..." line (or the end of what it sends).
+audacity_answer() {
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
+    timeout 60 bash -c 'printf "%s\n" "$1" >"$2" && while IFS= read -r -t 30 line; do
+        [[ -z $line ]] || printf "%s\n" "$line"; [[ $line != "BatchCommand finished:"* ]] || break; done <"$3"' \
+        _ "$1" "$pipe_to" "$pipe_from"
+}
+
+# audacity_command COMMAND: as audacity_answer; fails unless the answer ends with
+# "finished: OK".
+audacity_command() {
+    local answer
+    answer=$(audacity_answer "$1") || fail "Audacity did not answer '$1'"
+    echo "$1 -> ${answer//$'\n'/ }"
+    [[ $answer == *"finished: OK" ]] || fail "Audacity refused '$1': $answer"
+}
+
+# Until its window is up, Audacity answers every command with an empty line alone.
+audacity_ready() {
+    [[ $(audacity_answer "GetInfo: Type=Tracks") == *"finished: OK" ]]
+}
+
+# registered_effect PATH: the registry's entry for the plug-in at PATH is an effect.
+registered_effect() {
+    grep -B1 -x "Path=$1" "$registry" | grep -q '^\[pluginregistry/Effect/'
+}
+
+both_registered() {
+    [[ -f $registry ]] && grep -q -x "Path=$ladspa_dir/corvane.so;0" "$registry" && grep -q -x "Path=$uri" "$registry"
+}
+
+check_audacity() {
+    need audacity xvfb-run sox
+    make_input
+    local home=$work/home
+    registry=$home/.config/audacity/pluginregistry.cfg
+    pipe_to=/tmp/audacity_script_pipe.to.$(id -u) pipe_from=/tmp/audacity_script_pipe.from.$(id -u)
+    trap stop_all EXIT
+    mkdir -p "$home/.config/audacity" "$home/tmp" || fail "cannot make $home"
+    # The scripting module enabled as Debian installs it (its path and date, or
+    # Audacity asks), its own temporary folder, no splash screen, WAV as 32-bit float.
+    local module=/usr/lib/audacity/modules/mod-script-pipe.so
+    [[ -f $module ]] || fail "no $module"
+    cat >"$home/.config/audacity/audacity.cfg" <<CONF
+[Version]
+Major=3
+Minor=2
+Micro=4
+[Module]
+mod-script-pipe=1
+[ModulePath]
+mod-script-pipe=$module
+[ModuleDateTime]
+mod-script-pipe=$(date -r "$module" +%Y-%m-%dT%H:%M:%S)
+[Directories]
+TempDir=$home/tmp
+[GUI]
+ShowSplashScreen=0
+[FileFormats/ExportFormat_SF1_Type]
+WAV_10000=6
+CONF
+    audacity_start "$home"
+    wait_until 90 both_registered || fail "Audacity did not register the plug-ins: $(tail -n 3 "$work/audacity.log")"
+    audacity_stop
+    registered_effect "$ladspa_dir/corvane.so;0" || fail "Audacity's check found the LADSPA plug-in incompatible"
+    registered_effect "$uri" || fail "Audacity's check found the LV2 plug-in incompatible"
+    echo "Audacity's check registered both plug-ins"
+
+    # The stopped Audacity's unsaved project would be offered for recovery in a dialog.
+    rm -rf "${home:?}/tmp"
+    mkdir "$home/tmp" || fail "cannot empty $home/tmp"
+    rm -f "$pipe_to" "$pipe_from"
+    audacity_start "$home"
+    wait_until 30 test -p "$pipe_from" || fail "Audacity made no scripting pipe"
+    wait_until 60 audacity_ready || fail "Audacity does not take scripting commands"
+    local effect settings bad=0
+    for effect in "Corvane|$lv2_defaults" "Corvane(ladspa)|$ladspa_defaults"; do
+        IFS='|' read -r effect settings <<<"$effect"
+        host_render "$work/host.wav" "$settings"
+        rm -f "$work/audacity.wav"
+        audacity_command "Import2: Filename=$work/in.wav"
+        audacity_command "SelectAll:"
+        audacity_command "$effect:"
+        audacity_command "Export2: Filename=$work/audacity.wav NumChannels=2"
+        audacity_command "RemoveTracks:"
+        echo -n "$effect at its defaults: "
+        "$same" "$work/host.wav" "$work/audacity.wav" || bad=$((bad + 1))
+    done
+    audacity_stop
+    [[ $bad -eq 0 ]] || fail "$bad renders differ from corvane-host's"
+}
+
 # What cmake --install puts in a prefix is where hosts look, and loads there.
 check_install() {
     local prefix=$work/prefix file
@@ -470,10 +648,19 @@ check_install() {
         LADSPA_PATH=$prefix/lib/ladspa analyseplugin corvane >/dev/null || fail "the installed LADSPA plug-in does not load"
     fi
     echo "installed under $prefix: lib/lv2/corvane.lv2 and lib/ladspa/corvane.so"
+    # The VST3 bundle and the CLAP plug-in, where this build makes them.
+    local vst3
+    [[ -d $build/lib/vst3/Corvane.vst3 ]] || return 0
+    cmake --install "$build" --prefix "$prefix" --component vst3 >/dev/null || fail "installing the vst3 component failed"
+    cmake --install "$build" --prefix "$prefix" --component clap >/dev/null || fail "installing the clap component failed"
+    vst3=$(cd "$build/lib/vst3" && find Corvane.vst3 -type f)
+    [[ -n $vst3 && -f $prefix/lib/vst3/$vst3 ]] || fail "the VST3 bundle is not installed as built ($vst3)"
+    [[ -f $prefix/lib/clap/Corvane.clap ]] || fail "lib/clap/Corvane.clap is not installed"
+    echo "and lib/vst3/$vst3 and lib/clap/Corvane.clap"
 }
 
 case $check in
-validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | \
+validate | lv2info | lv2apply | lv2bench | analyseplugin | sox | gstreamer_lv2 | gstreamer_ladspa | ffmpeg_lv2 | ecasound | audacity | \
     pipewire | pipewire_without_plugin | install) "check_$check" ;;
 *) fail "unknown check '$check'" ;;
 esac

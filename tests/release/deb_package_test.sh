@@ -5,8 +5,8 @@
 # registers the package's plug-in library in a registry file of that root, and corvane-host
 # renders its demonstration signal and a given WAV file (default settings) through it by
 # class id. The LV2 bundle and the LADSPA plug-in are found by their hosts' tools through
-# LV2_PATH and LADSPA_PATH pointing into that root (the machine's own architecture only: the
-# tools cannot load another's plug-ins).
+# LV2_PATH and LADSPA_PATH pointing into that root, and Ardour's scanner indexes the VST3
+# bundle (the machine's own architecture only: the tools cannot load another's plug-ins).
 #
 #   deb_package_test.sh <package.deb> <version> <input.wav> <output.wav>
 #
@@ -50,7 +50,9 @@ if [[ $arch != $(dpkg --print-architecture) ]]; then
 fi
 
 # --- File list: exactly the programs, libraries, plug-ins and the PipeWire example, owned by
-# root, with fixed modes.
+# root, with fixed modes. The VST3 bundle names its binary's folder after the processor.
+vst3_arch=x86_64
+[[ $arch == arm64 ]] && vst3_arch=aarch64
 expected_files=(
     "drwxr-xr-x ./usr/" "drwxr-xr-x ./usr/bin/" "-rwxr-xr-x ./usr/bin/corvane-host" "-rwxr-xr-x ./usr/bin/corvane-regsvr"
     "drwxr-xr-x ./usr/lib/" "drwxr-xr-x ./usr/lib/corvane/"
@@ -59,6 +61,10 @@ expected_files=(
     "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.so" "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/manifest.ttl"
     "-rw-r--r-- ./usr/lib/lv2/corvane.lv2/corvane.ttl"
     "drwxr-xr-x ./usr/lib/ladspa/" "-rw-r--r-- ./usr/lib/ladspa/corvane.so"
+    "drwxr-xr-x ./usr/lib/vst3/" "drwxr-xr-x ./usr/lib/vst3/Corvane.vst3/" "drwxr-xr-x ./usr/lib/vst3/Corvane.vst3/Contents/"
+    "drwxr-xr-x ./usr/lib/vst3/Corvane.vst3/Contents/$vst3_arch-linux/"
+    "-rw-r--r-- ./usr/lib/vst3/Corvane.vst3/Contents/$vst3_arch-linux/Corvane.so"
+    "drwxr-xr-x ./usr/lib/clap/" "-rw-r--r-- ./usr/lib/clap/Corvane.clap"
     "drwxr-xr-x ./usr/share/" "drwxr-xr-x ./usr/share/doc/" "drwxr-xr-x ./usr/share/doc/corvane/"
     "-rw-r--r-- ./usr/share/doc/corvane/copyright" "-rw-r--r-- ./usr/share/doc/corvane/changelog.gz"
     "drwxr-xr-x ./usr/share/man/" "drwxr-xr-x ./usr/share/man/man1/"
@@ -175,6 +181,23 @@ elif [[ -d $bundle ]]; then
     done
 else
     fail "the package holds no LV2 bundle (usr/lib/lv2/corvane.lv2)"
+fi
+# The VST3 bundle as Ardour's scanner indexes it, and the CLAP plug-in's one export.
+vst3=$root/usr/lib/vst3/Corvane.vst3
+if [[ -z $triplet && -x /usr/lib/ardour7/ardour-vst3-scanner ]]; then
+    if HOME=$work XDG_CACHE_HOME=$work/cache LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner \
+        -f -v "$vst3" >"$work/vst3.txt" 2>&1 && grep -q 'Found Plugin: Corvane' "$work/vst3.txt"; then
+        pass "Ardour's VST3 scanner indexes ${vst3#"$root"}"
+    else
+        fail "Ardour's VST3 scanner does not index ${vst3#"$root"}: $(tail -n 5 "$work/vst3.txt")"
+    fi
+fi
+clap=$root/usr/lib/clap/Corvane.clap
+clap_exports=$(readelf --dyn-syms --wide "$clap" 2>/dev/null | awk '$5 == "GLOBAL" && $7 != "UND" { print $8 }' | sort -u)
+if [[ $clap_exports == clap_entry ]]; then
+    pass "${clap#"$root"} exports clap_entry alone"
+else
+    fail "${clap#"$root"} exports '$clap_exports', not clap_entry alone"
 fi
 ladspa=$(find "$root/usr/lib/ladspa" -name '*.so' 2>/dev/null | sort)
 if [[ -n $triplet ]]; then

@@ -62,7 +62,7 @@ wine=/usr/lib/wine/wine64
 folder=$work/prefix/drive_c/users/Public/Downloads/Corvane
 mkdir -p "$folder"
 unzip -q "$archive" -d "$folder" || fail "unzip $archive failed"
-for file in BrivoSetup.exe Brivo.dll CorvaneHost.exe README.txt; do
+for file in BrivoSetup.exe Brivo.dll CorvaneHost.exe README.txt Corvane.clap Corvane.vst3/Contents/x86_64-win/Corvane.vst3; do
     [[ -f $folder/$file ]] || fail "the archive holds no $file"
 done
 

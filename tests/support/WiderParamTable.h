@@ -21,7 +21,8 @@ inline const ParamTable& WiderParamTable()
                              1.0f,
                              nullptr,
                              "Width of the stereo image.",
-                             true};
+                             true,
+                             "%"};
         return table;  // the last row stays the all-zero spare row
     }();
     static const ParamTable table(rows.data(), paramCount + 1, paramSlotCount + 1);

@@ -8,6 +8,10 @@
 
 #include <string>
 
+// A registry call that waited too long (natively: another program held the registry
+// file's lock past the longest wait), as HRESULT_FROM_WIN32(ERROR_TIMEOUT) gives it.
+constexpr HRESULT registryWaitTimedOut = static_cast<HRESULT>(0x800705B4u);
+
 // What hr means in words, with the file it concerns where the platform knows it:
 // "the class is not registered; registry file /home/ann/.config/corvane/registry".
 std::string ErrorWords(HRESULT hr);

@@ -23,6 +23,38 @@ std::FILE* OpenStdioFile(const std::string& path, const char* mode);
 // error when that fails (from is then left as it was).
 bool RenameFile(const std::string& from, const std::string& to, std::string& error);
 
+// An output file that is not complete yet, made by CreateOutputFile.
+struct OutputFile {
+    std::FILE* stream = nullptr;  // open for reading and writing
+    std::string name;             // its path while it has one; empty while it has none
+    std::string spareName;        // the path it takes on its way into place, where it has no name
+    int interruptTicket = -1;     // removes name should the program be interrupted
+};
+
+// Makes a new, empty output file in folder that this user alone may read or write. It
+// never opens an existing file and never follows a link. Natively it has no name where the
+// file system allows (O_TMPFILE), so that nothing is left behind however the program ends;
+// elsewhere it is made as folder/hiddenName and removed should the program be interrupted.
+// False with the system's reason in error.
+bool CreateOutputFile(const std::string& folder, const std::string& hiddenName, OutputFile& file, std::string& error);
+
+// Puts a complete output file at path (in the folder it was made in), replacing a file
+// there in one step. It first takes the permissions keep points to, or without keep those
+// of a new file of this user, and with flush is written through to the disk. The stream
+// is closed either way; false with the system's reason in error, and then nothing of the
+// output file is left.
+bool PlaceOutputFile(OutputFile& file, const std::string& path, const std::filesystem::perms* keep, bool flush,
+                     std::string& error);
+
+// Closes an output file that is not to be placed, and removes it.
+void DiscardOutputFile(OutputFile& file);
+
+// Has the stream pass bytes unchanged (Windows translates line ends in text mode).
+void UseBinaryMode(std::FILE* stream);
+
+// True when path names the file, pipe or device that stream writes to.
+bool IsSameFile(std::FILE* stream, const std::string& path);
+
 // Removes the file; false when it cannot (a missing file included).
 bool RemoveFile(const std::string& path);
 

@@ -6,7 +6,8 @@
 //   corvane-regsvr --help                    the help text, on standard output
 //
 // Exit codes: 0 success, 1 bad arguments, 2 COM could not be initialised, 3 a library
-// did not load, 4 it lacks the entry point, 5 the entry point reported a failure.
+// did not load, 4 it lacks the entry point, 5 the entry point reported a failure, 6 the
+// registry file stayed locked by another program past the longest wait.
 // With /s nothing is printed; the exit code still tells the outcome.
 //
 // Each call holds the registry store's lock from start to end, so that other processes
@@ -14,6 +15,7 @@
 #include "platform/com.h"
 #include "platform/errors.h"
 #include "posix/RegistryStore.h"
+#include "posix/StoreFileLock.h"
 #include "posix/winerror.h"
 
 #include <cstdio>
@@ -30,29 +32,39 @@ const char usage[] = "Usage: corvane-regsvr [/u] [/s] library...\n"
                      "  /s  silent: print nothing\n";
 
 // The --help text (the manual page is made from it).
-const char help[] =
-    "Usage: corvane-regsvr [/u] [/s] library...\n"
-    "Registers Corvane's plug-in library (or another in-process server) for the\n"
-    "current user: loads each library and calls its DllRegisterServer, or with /u\n"
-    "its DllUnregisterServer. A bare library name is looked for in the current\n"
-    "folder.\n"
-    "\n"
-    "Options:\n"
-    "  /u, -u    unregister the libraries\n"
-    "  /s, -s    silent: print nothing; the exit status tells the outcome\n"
-    "  --help    show this text\n"
-    "\n"
-    "The registrations are kept in the file $CORVANE_REGISTRY, else\n"
-    "$XDG_CONFIG_HOME/corvane/registry, else ~/.config/corvane/registry.\n"
-    "\n"
-    "Exit status: 0 success, 1 bad arguments, 2 COM could not be initialised,\n"
-    "3 a library did not load, 4 it lacks the entry point, 5 the entry point\n"
-    "reported a failure.\n"
-    "\n"
-    "Example:\n"
-    "  corvane-regsvr /usr/lib/corvane/libBrivo.so\n";
+const char help[] = "Usage: corvane-regsvr [/u] [/s] library...\n"
+                    "Registers Corvane's plug-in library (or another in-process server) for the\n"
+                    "current user: loads each library and calls its DllRegisterServer, or with /u\n"
+                    "its DllUnregisterServer. A bare library name is looked for in the current\n"
+                    "folder.\n"
+                    "\n"
+                    "Options:\n"
+                    "  /u, -u    unregister the libraries\n"
+                    "  /s, -s    silent: print nothing; the exit status tells the outcome\n"
+                    "  --help    show this text\n"
+                    "\n"
+                    "The registrations are kept in the file $CORVANE_REGISTRY, else\n"
+                    "$XDG_CONFIG_HOME/corvane/registry, else ~/.config/corvane/registry.\n"
+                    "While another program holds that file's lock (a registration under way),\n"
+                    "the tool says so and waits, at most $CORVANE_REGISTRY_WAIT seconds (30\n"
+                    "unless set).\n"
+                    "\n"
+                    "Exit status: 0 success, 1 bad arguments, 2 COM could not be initialised,\n"
+                    "3 a library did not load, 4 it lacks the entry point, 5 the entry point\n"
+                    "reported a failure, 6 the registry file stayed locked by another program.\n"
+                    "\n"
+                    "Example:\n"
+                    "  corvane-regsvr /usr/lib/corvane/libBrivo.so\n";
 
-enum ExitCode { exitSuccess = 0, exitArguments = 1, exitCom = 2, exitLoad = 3, exitEntry = 4, exitRegistration = 5 };
+enum ExitCode {
+    exitSuccess = 0,
+    exitArguments = 1,
+    exitCom = 2,
+    exitLoad = 3,
+    exitEntry = 4,
+    exitRegistration = 5,
+    exitLocked = 6
+};
 
 struct Options {
     bool unregister = false;
@@ -120,7 +132,7 @@ int RegisterOne(const std::string& library, const Options& options)
             std::fprintf(stderr, "The module \"%s\" was loaded but %s was not called: %s.\n", library.c_str(),
                          entryName, ErrorText(HRESULT_FROM_WIN32(held)).c_str());
         ::dlclose(handle);
-        return exitRegistration;
+        return held == ERROR_TIMEOUT ? exitLocked : exitRegistration;
     }
     const HRESULT hr = entry();
     store.Release();
@@ -148,6 +160,7 @@ int main(int argc, char** argv)
         std::fputs(help, stdout);
         return exitSuccess;
     }
+    if (options.silent) StoreFileLock::TellWaits(false);
     if (FAILED(CoInitialize(nullptr))) {
         if (!options.silent) std::fprintf(stderr, "COM could not be initialised.\n");
         return exitCom;
