@@ -22,7 +22,7 @@ std::uint32_t Word(const unsigned char* at)
 
 }  // namespace
 
-// Version 0's slots, in order: the seven parameters as first published, then the spare slot.
+// Version 0's slots, in order: the parameters as first published, then the spare slot.
 constexpr DWORD version0Slots[] = {paramBypass, paramGainR, paramGainL, paramPanR,
                                    paramPanL,   paramXGain, paramXPan,  paramSpare};
 

@@ -57,7 +57,7 @@ def plugins(build, uri, amp_uri, work):
     ladspa_env = dict(os.environ, LADSPA_PATH=f"{build}/lib/ladspa:/usr/lib/ladspa")
     source = ["sox", "-q", "-D", f"{work}/in.wav", "-n"]
     sox_runs = {
-        # Corvane's seven values in port order: the neutral ones, Enabled 1 processing.
+        # Corvane's values in port order: the neutral ones, Enabled 1 processing.
         "sox_corvane": source + ["ladspa", "corvane", "corvane", "1", "10", "10", "40", "10", "1", "1"],
         "sox_amp_stereo": source + ["ladspa", "amp", "amp_stereo", "1"],
         "sox_bs2b": source + ["ladspa", "bs2b", "bs2b", "725", "4.5"],
@@ -171,18 +171,18 @@ def table(results):
     def us(name):
         return medians[name]["real_time"] / 1000.0 if name in medians else None  # ns -> us
 
-    none, seven = us("BM_ReceiveNoAutomation"), us("BM_ReceiveSegments/10")
+    none, automated = us("BM_ReceiveNoAutomation"), us("BM_ReceiveSegments/10")
     for name, title in (("BM_ReceiveNoAutomation", "Receive 10 ms, no automation"),
                         ("BM_ReceiveSegments/10", "Receive 10 ms, linear envelopes on all 7 (10 segments each)"),
                         ("BM_ReceiveSegments/1000", "Receive 10 ms, 1,000 segments per envelope"),
                         ("BM_ReceiveSegments/100000", "Receive 10 ms, 100,000 segments per envelope"),
                         ("BM_ReceiveOneParameter", "Receive 10 ms, one parameter automated (10 segments)")):
         row(title, us(name), "us", None)
-    # Reported, not held to a goal: evaluating seven envelopes under their locks costs
+    # Reported, not held to a goal: evaluating every envelope under its lock costs
     # about 1 ns a frame, which a goal of a tenth of an unautomated Receive cannot absorb.
-    row("Receive with automation / without", None, "", div(seven, none))
+    row("Receive with automation / without", None, "", div(automated, none))
     row("Receive with one parameter automated / without", None, "", div(us("BM_ReceiveOneParameter"), none))
-    row("Receive 100,000 segments / 10 segments", None, "", div(us("BM_ReceiveSegments/100000"), seven),
+    row("Receive 100,000 segments / 10 segments", None, "", div(us("BM_ReceiveSegments/100000"), automated),
         "<= 1.2", lambda r: r <= 1.2)
 
     def seconds(name, field="real_time"):  # real_time is wall-clock, cpu_time processor time

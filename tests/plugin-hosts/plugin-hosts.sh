@@ -38,7 +38,7 @@ fail() {
 rm -rf "$work" && mkdir -p "$work" || fail "cannot make $work"
 
 # The renders: corvane-host's --set values, the same settings as lv2apply controls,
-# and as sox's ladspa arguments (all seven, in port order: Enabled GainR GainL PanR
+# and as sox's ladspa arguments (all of them, in port order: Enabled GainR GainL PanR
 # PanL XGain XPan). The plug-ins' Enabled port processes from 0.5 up and bypasses
 # below, where corvane-host's Enabled bypasses from 0.5 up. The plug-ins hold a
 # value outside its range to the nearest end, which corvane-host is given.
@@ -301,7 +301,7 @@ check_ffmpeg_lv2() {
 
 # ecasound's LADSPA (-el) and LV2 (-elv2) chains take the values in port order,
 # separated by commas, and set every value not given to 0 (not to the plug-in's
-# default): given all seven they render corvane-host's samples (32-bit float in and
+# default): given every value they render corvane-host's samples (32-bit float in and
 # out, written to a new file: ecasound updates an existing one in its own format).
 # Given none, the switch's 0 bypasses: the audio passes unchanged, rather than at the
 # gains' and pans' zeros (four times the level, all in the left output).

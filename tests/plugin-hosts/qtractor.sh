@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Qtractor 0.9.31 judges the CLAP plug-in of this build through its plug-in scanner
 # (qtractor_plugin_scan, the helper Qtractor runs to list a plug-in file): it must open
-# Corvane.clap, make the plug-in and describe it as one stereo effect with the seven
+# Corvane.clap, make the plug-in and describe it as one stereo effect with the
 # parameters of the table. Debian's Qtractor is built without VST3 support, so the VST3
 # bundle has no Qtractor check.
 #
