@@ -302,92 +302,37 @@ stage_arm64() {
 # BrivoSetup.exe in a fresh Wine prefix and its CorvaneHost.exe renders by class id
 # (tests/release/wine_archive_test.sh). Both hosts render the same file to the same samples.
 stage_release() {
-    local dir=$out/release dist=$out/release/dist version name bad=0
+    local dir=$out/release dist=$out/release/dist version
     rm -rf "$dir" && mkdir -p "$dir"
     say "release: scripts/release.sh into $dist"
     if ! BRIVO_DIST=$dist logged release-build "$root/scripts/release.sh"; then
         fail "release build FAILED"
         return
     fi
+    say "release: a second run, whose bytes must be the same"
+    if ! BRIVO_DIST=$dir/again logged release-again "$root/scripts/release.sh"; then
+        fail "release second run FAILED"
+        return
+    fi
     # The version the build read from the version block.
     version=$(cat "$out/release-native/packaging/version")
-    local names=("Corvane-$version-win32.zip" "Corvane-$version-win64.zip" "corvane_${version}_amd64.deb"
-                 "corvane_${version}_arm64.deb")
-    for name in "${names[@]}" SHA256SUMS; do
-        [[ -f $dist/$name ]] || { echo "-- release: no $name"; bad=$((bad + 1)); }
-    done
-    (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || { echo "-- release: SHA256SUMS does not match"; bad=$((bad + 1)); }
 
-    say "release: a second run gives the same bytes"
-    if BRIVO_DIST=$dir/again logged release-again "$root/scripts/release.sh"; then
-        for name in "${names[@]}" SHA256SUMS; do
-            cmp "$dist/$name" "$dir/again/$name" || { echo "-- release: $name differs between two runs"; bad=$((bad + 1)); }
-        done
-    else
-        bad=$((bad + 1))
+    # The checks of the files are CTest tests of their own project (tests/release/checks).
+    say "release: check the release files"
+    if ! logged release-checks-configure cmake -S "$root/tests/release/checks" -B "$dir/checks" \
+            -DBRIVO_DIST="$dist" -DBRIVO_DIST_AGAIN="$dir/again" -DBRIVO_VERSION="$version" -DBRIVO_OUT="$out"; then
+        fail "release checks could not be configured"
+        return
     fi
-
-    say "release: the Windows binaries in the archives"
-    local flavour objdump magic binaries check vst3 vst3_folder
-    local check_binaries=$root/tests/release/windows_binaries_test.py
-    for flavour in win32 win64; do
-        objdump=i686-w64-mingw32-objdump magic=PE32
-        [[ $flavour == win64 ]] && objdump=x86_64-w64-mingw32-objdump magic=PE32+
-        unzip -q "$dist/Corvane-$version-$flavour.zip" -d "$dir/$flavour" || { bad=$((bad + 1)); continue; }
-        vst3_folder=x86-win
-        [[ $flavour == win64 ]] && vst3_folder=x86_64-win
-        vst3=$dir/$flavour/Corvane.vst3/Contents/$vst3_folder/Corvane.vst3
-        binaries=("$dir/$flavour/Brivo.dll" "$dir/$flavour/BrivoSetup.exe" "$dir/$flavour/CorvaneHost.exe" "$vst3"
-                  "$dir/$flavour/Corvane.clap")
-        for check in format debug imports; do
-            python3 "$check_binaries" "$check" --objdump "$objdump" --magic "$magic" "${binaries[@]}" || bad=$((bad + 1))
-        done
-        python3 "$check_binaries" exports --objdump "$objdump" --names "$root/plugin/Brivo.exports" \
-            "$dir/$flavour/Brivo.dll" || bad=$((bad + 1))
-        # The VST3 and CLAP modules export what DPF's export lists name (the build writes them out).
-        python3 "$check_binaries" exports --objdump "$objdump" --names "$out/$flavour/dpf/vst3.exports" "$vst3" ||
-            bad=$((bad + 1))
-        python3 "$check_binaries" exports --objdump "$objdump" --names "$out/$flavour/dpf/clap.exports" \
-            "$dir/$flavour/Corvane.clap" || bad=$((bad + 1))
-    done
-
-    say "release: lintian on the Debian packages"
-    # The packages override no tag: an override (usr/share/lintian/overrides/corvane) would have
-    # to give its reason on a comment line of its own above it. The log keeps every finding.
-    if logged release-lintian lintian --fail-on error,warning --display-level ">=info" \
-            "$dist/${names[2]}" "$dist/${names[3]}"; then
-        echo "-- lintian: no error or warning; $(grep -cE '^[IPN]: ' "$logs/release-lintian.log") notes (log: $logs/release-lintian.log)"
+    (cd "$root" && ctest --test-dir "$dir/checks" -j "$jobs" --output-on-failure) 2>&1 | tee "$logs/release-test.log"
+    local status=${PIPESTATUS[0]} line total failed
+    line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/release-test.log" | tail -n 1)
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    if [[ -z $line || $status -ne 0 || $failed -ne 0 ]]; then
+        fail "release $version: checks $((${total:-0} - ${failed:-0}))/${total:-0} FAILED"
     else
-        bad=$((bad + 1))
-    fi
-
-    say "release: the Debian packages, unpacked and run"
-    "$root/tests/support/test-signal.sh" "$dir/in.wav"
-    logged release-deb bash "$root/tests/release/deb_package_test.sh" "$dist/${names[2]}" "$version" \
-        "$dir/in.wav" "$dir/native.wav" || bad=$((bad + 1))
-    if logged release-deb-arm64 bash "$root/tests/release/deb_package_test.sh" "$dist/${names[3]}" "$version" \
-            "$dir/in.wav" "$dir/arm64.wav"; then
-        cmp "$dir/native.wav" "$dir/arm64.wav" ||
-            { echo "-- release: the arm64 host's samples differ from the amd64 host's"; bad=$((bad + 1)); }
-    else
-        bad=$((bad + 1))
-    fi
-
-    say "release: the win64 archive installed under Wine"
-    if logged release-wine bash "$root/tests/release/wine_archive_test.sh" "$dist/${names[1]}" \
-            "$root/scripts/wine-emulator.sh" "$dir/in.wav" "$dir/win64.wav"; then
-        if ! python3 "$root/tests/support/same_samples.py" "$dir/native.wav" "$dir/win64.wav" --differs-from "$dir/in.wav"; then
-            echo "-- release: the two hosts' samples differ, or equal the input"
-            bad=$((bad + 1))
-        fi
-    else
-        bad=$((bad + 1))
-    fi
-
-    if [[ $bad -eq 0 ]]; then
-        note "release $version: ${#names[@]} files, same bytes twice, lintian clean, debs and Wine install checked"
-    else
-        fail "release $bad FAILED"
+        note "release $version: checks $total/$total (files, same bytes twice, Windows binaries, lintian, debs, Wine install)"
     fi
 }
 
