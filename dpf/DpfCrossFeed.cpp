@@ -13,18 +13,7 @@ namespace corvane {
 #error "CORVANE_DPF_VERSION_MAJOR, _MINOR and _MICRO must be given (the build passes them)"
 #endif
 
-namespace {
-
-// The effect's rate is a whole number of frames per second; DPF gives a double.
-std::uint32_t WholeRate(double sampleRate)
-{
-    if (!(sampleRate > 0.0) || sampleRate > 4.0e9) return 0;
-    return static_cast<std::uint32_t>(std::lround(sampleRate));
-}
-
-}  // namespace
-
-DpfCrossFeed::DpfCrossFeed() : Plugin(paramCount, 0, 0), effect(WholeRate(getSampleRate()))
+DpfCrossFeed::DpfCrossFeed() : Plugin(paramCount, 0, 0), effect(PlanarCrossFeed::WholeRate(getSampleRate()))
 {
     for (std::uint32_t index = 0; index < paramCount; ++index)
         values[index].store(ParamTableRow(index).info.mpdNeutralValue, std::memory_order_relaxed);
@@ -98,7 +87,7 @@ void DpfCrossFeed::activate() { holdNextRun = true; }
 
 void DpfCrossFeed::sampleRateChanged(double newSampleRate)
 {
-    effect = PlanarCrossFeed(WholeRate(newSampleRate));
+    effect = PlanarCrossFeed(PlanarCrossFeed::WholeRate(newSampleRate));
     holdNextRun = true;
 }
 

@@ -43,6 +43,12 @@ float WetShareOf(float bypass) { return bypass > 0.5f ? 0.0f : 1.0f; }
 
 }  // namespace
 
+std::uint32_t PlanarCrossFeed::WholeRate(double sampleRate)
+{
+    if (!(sampleRate > 0.0) || sampleRate > 4.0e9) return 0;
+    return static_cast<std::uint32_t>(std::lround(sampleRate));
+}
+
 PlanarCrossFeed::PlanarCrossFeed(std::uint32_t rate) : sampleRate(rate), glideFrames(GlideFramesAt(rate))
 {
     for (DWORD index = 0; index < paramCount; ++index) {

@@ -39,6 +39,11 @@ public:
     // value at once).
     explicit PlanarCrossFeed(std::uint32_t sampleRate);
 
+    // The rate a plug-in format gives as a double, in whole frames per second: 0,
+    // which holds every value at once, for a rate that is not a positive number or
+    // is past any real one.
+    static std::uint32_t WholeRate(double sampleRate);
+
     // Holds parameter `index` (0 to paramCount − 1) at a display value from now
     // on, without a glide. The value is held to the parameter's display range
     // (infinities to its ends) and converted as the automation converts a value

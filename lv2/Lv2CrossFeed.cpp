@@ -11,18 +11,7 @@ namespace corvane {
 #error "CORVANE_LV2_URI must name the plug-in's URI (the build passes it)"
 #endif
 
-namespace {
-
-// The effect's rate is a whole number of frames per second; LV2 gives a double.
-std::uint32_t WholeRate(double sampleRate)
-{
-    if (!(sampleRate > 0.0) || sampleRate > 4.0e9) return 0;
-    return static_cast<std::uint32_t>(std::lround(sampleRate));
-}
-
-}  // namespace
-
-Lv2CrossFeed::Lv2CrossFeed(double sampleRate) : effect(WholeRate(sampleRate)) {}
+Lv2CrossFeed::Lv2CrossFeed(double sampleRate) : effect(PlanarCrossFeed::WholeRate(sampleRate)) {}
 
 const LV2_Descriptor* Lv2CrossFeed::Descriptor()
 {
