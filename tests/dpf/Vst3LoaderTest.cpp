@@ -37,7 +37,8 @@ using ModuleExitFunction = bool (*)();
 const char* const entryName = "ModuleEntry";
 const char* const exitName = "ModuleExit";
 #endif
-using FactoryFunction = v3_plugin_factory**(V3_API*)();
+// The module's entry as DPF declares it: it hands the factory out as a plain pointer.
+using FactoryFunction = const void* (*)();
 
 std::string ModulePath()
 {
@@ -124,7 +125,7 @@ protected:
         entered = true;
         auto getFactory = reinterpret_cast<FactoryFunction>(FindLibraryEntry(library, "GetPluginFactory"));
         ASSERT_NE(getFactory, nullptr);
-        factory = getFactory();
+        factory = static_cast<v3_plugin_factory**>(const_cast<void*>(getFactory()));
         ASSERT_NE(factory, nullptr);
     }
 

@@ -264,6 +264,16 @@ bool LockHeldElsewhere(const std::string& store)
     return held;
 }
 
+// The tool's messages begin with its name as it was started: "corvane-regsvr", or the
+// wrapped program's file name where an emulator's wrapper starts it. The name is
+// checked and dropped, leaving the message from its ": ".
+std::string WithoutToolName(const std::string& errors)
+{
+    const std::size_t colon = errors.find(": ");
+    if (errors.rfind("corvane-regsvr", 0) != 0 || colon == std::string::npos) return errors;
+    return errors.substr(colon);
+}
+
 TEST_F(RegsvrTest, AWaitForALockAHungRegistrationHoldsIsToldAndGivenUp)
 {
     // The first registration hangs inside DllRegisterServer, holding the store's lock.
@@ -279,7 +289,7 @@ TEST_F(RegsvrTest, AWaitForALockAHungRegistrationHoldsIsToldAndGivenUp)
     for (int wait = 0; wait < 1000 && !LockHeldElsewhere(registry.Path()); ++wait) ::usleep(10 * 1000);
     ASSERT_TRUE(LockHeldElsewhere(registry.Path()));
 
-    const std::string waiting = "corvane-regsvr: waiting for the registry file " + registry.Path() +
+    const std::string waiting = ": waiting for the registry file " + registry.Path() +
                                 ": another program holds its lock (giving up after 0.2 s)\n";
     const std::string gaveUp = "another program has held its lock " + registry.Path() +
                                ".lock for 0.2 s (a registration that does not end?); gave up waiting";
@@ -296,7 +306,7 @@ TEST_F(RegsvrTest, AWaitForALockAHungRegistrationHoldsIsToldAndGivenUp)
         const Outcome outcome = Run(c.arguments, "", nullptr, [] { ::setenv("CORVANE_REGISTRY_WAIT", "0.2", 1); });
         EXPECT_EQ(6, outcome.exitCode);
         EXPECT_EQ("", outcome.output);
-        EXPECT_EQ(0u, outcome.errors.find(c.errorsStart)) << outcome.errors;
+        EXPECT_EQ(0u, WithoutToolName(outcome.errors).find(c.errorsStart)) << outcome.errors;
         if (c.errorsStart.empty()) EXPECT_EQ("", outcome.errors);
         else EXPECT_NE(std::string::npos, outcome.errors.find(gaveUp)) << outcome.errors;
     }
@@ -322,9 +332,9 @@ TEST_F(RegsvrTest, ALockReleasedDuringTheWaitLetsTheRegistrationGoOn)
     release.join();
     ::close(lock);
     EXPECT_EQ(0, outcome.exitCode) << outcome.errors;
-    EXPECT_EQ("corvane-regsvr: waiting for the registry file " + registry.Path() +
+    EXPECT_EQ(": waiting for the registry file " + registry.Path() +
                   ": another program holds its lock (giving up after 30 s)\n",
-              outcome.errors);
+              WithoutToolName(outcome.errors));
     EXPECT_EQ(TEST_SERVER_PATH, RegisteredPath());
 }
 
