@@ -161,24 +161,14 @@ TEST_F(LadspaCrossFeedTest, AHostTakingTheDefaultsGetsACrossFeed)
 
 TEST_F(LadspaCrossFeedTest, ControlsFarOutsideTheirRangesRenderAsTheNearestEnd)
 {
-    const PlanarAudio in = PlanarTestAudio(600, 31);
-    for (const ControlExtreme& c : ControlExtremes()) {
-        PortValues at = defaultPortValues, end = defaultPortValues;
-        at[c.param] = c.value;
-        end[c.param] = c.nearestEnd;
-        const PlanarAudio got = RenderFresh(at, in);
-        EXPECT_TRUE(AllFinite(got)) << c.what;
-        EXPECT_TRUE(SameBits(got, RenderFresh(end, in))) << c.what;
-    }
+    ExpectExtremesRenderAsTheNearestEnd(
+        [this](const PortValues& v, const PlanarAudio& in) { return RenderFresh(v, in); }, 31);
 }
 
 TEST_F(LadspaCrossFeedTest, EnabledAtOneProcessesAndAtZeroPassesTheAudio)
 {
-    const PlanarAudio in = PlanarTestAudio(300, 37);
-    PortValues on = defaultPortValues, off = defaultPortValues;
-    off[paramBypass] = 0.0f;
-    EXPECT_FALSE(SameBits(RenderFresh(on, in), in));
-    EXPECT_TRUE(SameBits(RenderFresh(off, in), in));
+    ExpectTheSwitchProcessesAtOneAndPassesAtZero(
+        [this](const PortValues& v, const PlanarAudio& in) { return RenderFresh(v, in); }, 37);
 }
 
 TEST_F(LadspaCrossFeedTest, TakesChangedControlsAsTheyAreAfterActivation)

@@ -147,24 +147,14 @@ TEST_F(Lv2CrossFeedTest, WritesNothingWhileAnAudioPortIsUnconnected)
 
 TEST_F(Lv2CrossFeedTest, ControlsFarOutsideTheirRangesRenderAsTheNearestEnd)
 {
-    const PlanarAudio in = PlanarTestAudio(600, 17);
-    for (const ControlExtreme& c : ControlExtremes()) {
-        PortValues at = defaultPortValues, end = defaultPortValues;
-        at[c.param] = c.value;
-        end[c.param] = c.nearestEnd;
-        const PlanarAudio got = RenderFresh(at, in);
-        EXPECT_TRUE(AllFinite(got)) << c.what;
-        EXPECT_TRUE(SameBits(got, RenderFresh(end, in))) << c.what;
-    }
+    ExpectExtremesRenderAsTheNearestEnd(
+        [this](const PortValues& v, const PlanarAudio& in) { return RenderFresh(v, in); }, 17);
 }
 
 TEST_F(Lv2CrossFeedTest, EnabledAtOneProcessesAndAtZeroPassesTheAudio)
 {
-    const PlanarAudio in = PlanarTestAudio(300, 23);
-    PortValues on = defaultPortValues, off = defaultPortValues;
-    off[paramBypass] = 0.0f;
-    EXPECT_FALSE(SameBits(RenderFresh(on, in), in));
-    EXPECT_TRUE(SameBits(RenderFresh(off, in), in));
+    ExpectTheSwitchProcessesAtOneAndPassesAtZero(
+        [this](const PortValues& v, const PlanarAudio& in) { return RenderFresh(v, in); }, 23);
 }
 
 TEST_F(Lv2CrossFeedTest, GlidesAChangedControlUnlessActivatedInBetween)

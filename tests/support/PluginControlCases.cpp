@@ -3,6 +3,8 @@
 
 #include "support/CrossFeedLaw.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,28 @@ std::vector<ControlExtreme> ControlExtremes()
         for (float value : above) cases.push_back({r.param, value, r.high, Describe(r.label, value)});
     }
     return cases;
+}
+
+void ExpectExtremesRenderAsTheNearestEnd(const FreshRender& render, std::uint32_t seed)
+{
+    const PlanarAudio in = PlanarTestAudio(600, seed);
+    for (const ControlExtreme& c : ControlExtremes()) {
+        PortValues at = defaultPortValues, end = defaultPortValues;
+        at[c.param] = c.value;
+        end[c.param] = c.nearestEnd;
+        const PlanarAudio got = render(at, in);
+        EXPECT_TRUE(AllFinite(got)) << c.what;
+        EXPECT_TRUE(SameBits(got, render(end, in))) << c.what;
+    }
+}
+
+void ExpectTheSwitchProcessesAtOneAndPassesAtZero(const FreshRender& render, std::uint32_t seed)
+{
+    const PlanarAudio in = PlanarTestAudio(300, seed);
+    PortValues on = defaultPortValues, off = defaultPortValues;
+    off[paramBypass] = 0.0f;
+    EXPECT_FALSE(SameBits(render(on, in), in));
+    EXPECT_TRUE(SameBits(render(off, in), in));
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,16 @@ struct ControlExtreme {
 // ±FLT_MAX, ±1e30, ±infinity, 1 past each end, the float next to each end
 // outside the range, and the ends themselves.
 std::vector<ControlExtreme> ControlExtremes();
+
+// A fresh instance of a plug-in, activated, rendering `in` with its control ports
+// at `values`.
+using FreshRender = std::function<PlanarAudio(const PortValues& values, const PlanarAudio& in)>;
+
+// The cases every plug-in format's binding must render alike, run through `render`
+// on test audio of `seed`: every ControlExtremes value renders as its range's
+// nearest end, with finite samples; the switch at 1 processes and at 0 passes the
+// audio unchanged.
+void ExpectExtremesRenderAsTheNearestEnd(const FreshRender& render, std::uint32_t seed);
+void ExpectTheSwitchProcessesAtOneAndPassesAtZero(const FreshRender& render, std::uint32_t seed);
 
 }  // namespace corvane
