@@ -16,7 +16,8 @@ std::string Text(int count)
                        "@=sz:\"/usr/lib/libBrivo.so%00\"\n"
                        "\"ThreadingModel\"=sz:\"Both%00\"\n"
                        "[HKEY_CURRENT_USER\\Software\\Filler]\n";
-    for (int i = 0; i < count; ++i) text += "\"value" + std::to_string(i) + "\"=sz:\"some data " + std::to_string(i) + "%00\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"value" + std::to_string(i) + "\"=sz:\"some data " + std::to_string(i) + "%00\"\n";
     return text;
 }
 
@@ -34,6 +35,6 @@ void BM_ParseRegistryText(benchmark::State& state)
 
 BENCHMARK(BM_ParseRegistryText)->Arg(8000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -3,8 +3,7 @@
 
 #include "platform/sync.h"
 
-AggregatableObject::AggregatableObject(IUnknown* outer)
-    : owner(outer != nullptr ? outer : &identity), identity(*this)
+AggregatableObject::AggregatableObject(IUnknown* outer) : owner(outer != nullptr ? outer : &identity), identity(*this)
 {
 }
 

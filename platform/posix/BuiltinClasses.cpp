@@ -22,7 +22,7 @@ const BuiltinClass builtinClasses[] = {
     {&CLSID_FilterMapper, &FilterMapper::Create},
 };
 
-} // namespace
+}  // namespace
 
 HRESULT CreateBuiltinObject(REFCLSID clsid, IUnknown* outer, REFIID iid, void** out)
 {

@@ -84,7 +84,7 @@ void PutUtf8(char32_t code, char* out, std::size_t capacity, std::size_t& count)
         if (out != nullptr && count < capacity) out[count] = static_cast<char>(bytes[i]);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
                                    LPWSTR lpWideCharStr, int cchWideChar)
@@ -122,8 +122,7 @@ extern "C" int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiBy
 }
 
 extern "C" int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
-                                   LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
-                                   LPBOOL lpUsedDefaultChar)
+                                   LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar)
 {
     // UTF-8 takes no default character; the ANSI code pages do, so they accept one here too.
     bool utf8 = CodePage == CP_UTF8;

@@ -18,11 +18,11 @@ WCHAR* PutHex(WCHAR* out, std::uint64_t value, int digits)
     return out + digits;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax)
 {
-    constexpr int length = 39; // 38 characters and the NUL
+    constexpr int length = 39;  // 38 characters and the NUL
     if (lpsz == nullptr || cchMax < length) return 0;
     WCHAR* p = lpsz;
     *p++ = u'{';

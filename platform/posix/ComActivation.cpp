@@ -85,7 +85,7 @@ HRESULT CheckRequest(REFCLSID clsid, DWORD context, void** out)
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 void ComActivation::SetClassBlocked(REFCLSID clsid, bool blocked)
 {
@@ -137,8 +137,7 @@ extern "C" HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID,
     }
 }
 
-extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
-                                    LPVOID* ppv)
+extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv)
 {
     HRESULT hr = CheckRequest(rclsid, dwClsContext, ppv);
     if (FAILED(hr)) return hr;
@@ -166,7 +165,4 @@ extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD 
     }
 }
 
-extern "C" void CoFreeUnusedLibraries()
-{
-    InprocServers::Instance().FreeUnused();
-}
+extern "C" void CoFreeUnusedLibraries() { InprocServers::Instance().FreeUnused(); }

@@ -12,7 +12,7 @@ namespace {
 
 struct Meaning {
     HRESULT code;
-    const char* words; // "%s" stands for the registry file: the native layer reports these only for it
+    const char* words;  // "%s" stands for the registry file: the native layer reports these only for it
 };
 
 const Meaning meanings[] = {
@@ -59,7 +59,7 @@ std::string LoadFailure(RegistryStore& store)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string ErrorWords(HRESULT hr)
 {

@@ -57,7 +57,7 @@ void InstallHandlers()
     }
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path FilePath(const std::string& path) { return std::filesystem::path(path); }
 

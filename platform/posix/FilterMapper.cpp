@@ -29,7 +29,7 @@ bool FilterOffers(const FilterRecord& filter, bool output, REFCLSID major, REFCL
     return false;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT FilterMapper::Create(IUnknown* outer, REFIID iid, void** out)
 {
@@ -110,9 +110,9 @@ HRESULT FilterMapper::UnregisterPin(CLSID Filter, LPCWSTR Name)
     }
 }
 
-HRESULT FilterMapper::EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMerit, BOOL bInputNeeded,
-                                          CLSID clsInMaj, CLSID clsInSub, BOOL bRender, BOOL bOutputNeeded,
-                                          CLSID clsOutMaj, CLSID clsOutSub)
+HRESULT FilterMapper::EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMerit, BOOL bInputNeeded, CLSID clsInMaj,
+                                          CLSID clsInSub, BOOL bRender, BOOL bOutputNeeded, CLSID clsOutMaj,
+                                          CLSID clsOutSub)
 {
     if (ppEnum == nullptr) return E_POINTER;
     *ppEnum = nullptr;
@@ -123,8 +123,7 @@ HRESULT FilterMapper::EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMeri
         RegFilterEnumerator::Entries entries;
         for (const FilterRecord& filter : records) {
             if (filter.merit < dwMerit) continue;
-            if (bInputNeeded && !FilterOffers(filter, false, clsInMaj, clsInSub, bRender != FALSE))
-                continue;
+            if (bInputNeeded && !FilterOffers(filter, false, clsInMaj, clsInSub, bRender != FALSE)) continue;
             if (bOutputNeeded && !FilterOffers(filter, true, clsOutMaj, clsOutSub, false)) continue;
             entries.emplace_back(filter.clsid, FilterRecords::Widen(filter.name));
         }

@@ -14,7 +14,8 @@ const CLSID& OrNull(const CLSID* id) { return id != nullptr ? *id : GUID_NULL; }
 HRESULT ReadTypes(UINT count, const REGPINTYPES* types, PinRecord& pin)
 {
     if (count > 0 && types == nullptr) return E_POINTER;
-    for (UINT i = 0; i < count; ++i) pin.types.emplace_back(OrNull(types[i].clsMajorType), OrNull(types[i].clsMinorType));
+    for (UINT i = 0; i < count; ++i)
+        pin.types.emplace_back(OrNull(types[i].clsMajorType), OrNull(types[i].clsMinorType));
     return S_OK;
 }
 
@@ -72,7 +73,7 @@ HRESULT InstanceName(LPCOLESTR instance, REFCLSID filter, std::string& name)
     return FilterRecords::ValidKeyName(name) ? S_OK : E_INVALIDARG;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT FilterMapper2::Create(IUnknown* outer, REFIID iid, void** out)
 {

@@ -35,11 +35,10 @@ public:
                                              const CLSID* pclsidCategory, LPCOLESTR szInstance,
                                              const REGFILTER2* prf2) override;
     // Not offered (no monikers here): E_NOTIMPL, *ppEnum cleared. IFilterMapper lists filters.
-    HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch,
-                                                  DWORD dwMerit, BOOL bInputNeeded, DWORD cInputTypes,
-                                                  const GUID* pInputTypes, const REGPINMEDIUM* pMedIn,
-                                                  const CLSID* pPinCategoryIn, BOOL bRender, BOOL bOutputNeeded,
-                                                  DWORD cOutputTypes, const GUID* pOutputTypes,
+    HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch, DWORD dwMerit,
+                                                  BOOL bInputNeeded, DWORD cInputTypes, const GUID* pInputTypes,
+                                                  const REGPINMEDIUM* pMedIn, const CLSID* pPinCategoryIn, BOOL bRender,
+                                                  BOOL bOutputNeeded, DWORD cOutputTypes, const GUID* pOutputTypes,
                                                   const REGPINMEDIUM* pMedOut, const CLSID* pPinCategoryOut) override;
 
 private:

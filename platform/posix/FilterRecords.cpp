@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int classesRoot = 0; // RegistryTree's index of HKEY_CLASSES_ROOT
+constexpr int classesRoot = 0;  // RegistryTree's index of HKEY_CLASSES_ROOT
 const HRESULT notFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 std::vector<std::string> RecordPath(REFCLSID category, const std::string& instance)
@@ -65,7 +65,8 @@ void WritePin(RegistryTree::Key& record, const PinRecord& pin)
     key.SetValue("ConnectsToFilter", 1, StringData(FilterRecords::Format(pin.connectsToFilter)));
     key.SetValue("ConnectsToPin", 1, StringData(pin.connectsToPin));
     RegistryTree::Key& types = key.Create("Types");
-    for (const auto& type : pin.types) types.Create(FilterRecords::Format(type.first)).Create(FilterRecords::Format(type.second));
+    for (const auto& type : pin.types)
+        types.Create(FilterRecords::Format(type.first)).Create(FilterRecords::Format(type.second));
 }
 
 void WriteFilterValues(RegistryTree::Key& record, REFCLSID clsid, const std::string& name, DWORD merit)
@@ -99,7 +100,8 @@ bool ReadRecord(const RegistryTree::Key& key, FilterRecord& record)
                 if (!FilterRecords::Parse(major.second->name, majorId)) continue;
                 for (const auto& subtype : major.second->subkeys) {
                     CLSID subtypeId{};
-                    if (FilterRecords::Parse(subtype.second->name, subtypeId)) pin.types.emplace_back(majorId, subtypeId);
+                    if (FilterRecords::Parse(subtype.second->name, subtypeId))
+                        pin.types.emplace_back(majorId, subtypeId);
                 }
             }
         }
@@ -126,7 +128,7 @@ HRESULT Update(Change change)
     }
 }
 
-} // namespace
+}  // namespace
 
 HRESULT FilterRecords::Write(REFCLSID category, const std::string& instance, const FilterRecord& record)
 {
@@ -158,7 +160,8 @@ HRESULT FilterRecords::SetFilter(REFCLSID clsid, const std::string& name, DWORD 
 {
     return Update([&](RegistryTree& tree) {
         RegistryTree::Key* key = &tree.Root(classesRoot);
-        for (const std::string& part : RecordPath(CLSID_LegacyAmFilterCategory, Format(clsid))) key = &key->Create(part);
+        for (const std::string& part : RecordPath(CLSID_LegacyAmFilterCategory, Format(clsid)))
+            key = &key->Create(part);
         WriteFilterValues(*key, clsid, name, merit);
         return S_OK;
     });
@@ -242,7 +245,7 @@ std::string FilterRecords::Narrow(const WCHAR* text)
     if (needed <= 1) return out;
     out.resize(static_cast<std::size_t>(needed));
     WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), needed, nullptr, nullptr);
-    out.pop_back(); // the NUL
+    out.pop_back();  // the NUL
     return out;
 }
 
@@ -287,7 +290,8 @@ bool FilterRecords::Parse(const std::string& text, CLSID& id)
         if (high < 0 || low < 0) return false;
         bytes[i] = static_cast<unsigned char>(high * 16 + low);
     }
-    id.Data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) | bytes[3];
+    id.Data1 =
+        (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) | bytes[3];
     id.Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
     id.Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
     std::memcpy(id.Data4, bytes + 8, 8);

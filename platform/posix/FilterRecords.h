@@ -26,7 +26,7 @@ struct PinRecord {
     bool many = false;
     CLSID connectsToFilter{};
     std::string connectsToPin;
-    std::vector<std::pair<CLSID, CLSID>> types; // (major type, subtype)
+    std::vector<std::pair<CLSID, CLSID>> types;  // (major type, subtype)
 };
 
 struct FilterRecord {

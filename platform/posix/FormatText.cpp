@@ -18,7 +18,7 @@ struct Conversion {
     std::size_t width = 0;
     bool hasPrecision = false;
     std::size_t precision = 0;
-    char size = 0; // 'h', 'l' or '6' for I64
+    char size = 0;  // 'h', 'l' or '6' for I64
 };
 
 std::string WideToUtf8(const WCHAR* text, std::size_t maxUnits)
@@ -28,7 +28,8 @@ std::string WideToUtf8(const WCHAR* text, std::size_t maxUnits)
     if (length == 0) return std::string();
     int needed = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
-    if (needed > 0) WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), needed, nullptr, nullptr);
+    if (needed > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), needed, nullptr, nullptr);
     return out;
 }
 
@@ -64,7 +65,7 @@ std::string Digits(std::uint64_t value, unsigned base, bool upper, const Convers
     return text;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
 {
@@ -137,7 +138,8 @@ extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
             case 'd':
             case 'i': {
                 std::int64_t value = conversion.size == '6' ? va_arg(arglist, long long) : va_arg(arglist, int);
-                std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+                std::uint64_t magnitude =
+                    value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
                 Pad(out, conversion, value < 0 ? "-" : "", Digits(magnitude, 10, false, conversion));
                 break;
             }
@@ -160,7 +162,7 @@ extern "C" int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist)
                 Pad(out, conversion, "", Digits(value, 16, true, digits));
                 break;
             }
-            default: // "%%" and unknown types copy the character
+            default:  // "%%" and unknown types copy the character
                 out += type;
                 break;
             }

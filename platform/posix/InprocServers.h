@@ -31,7 +31,7 @@ private:
     typedef HRESULT (*CanUnloadNowFunction)();
 
     struct Library {
-        std::string path; // the file's canonical path
+        std::string path;  // the file's canonical path
         void* handle;
         GetClassObjectFunction getClassObject;
         CanUnloadNowFunction canUnloadNow;

@@ -38,7 +38,7 @@ AM_MEDIA_TYPE* CopyToTaskMemory(const AM_MEDIA_TYPE& source)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 MediaSample::MediaSample(MemAllocator& pool, BYTE* buffer, LONG size)
     : pool(pool), buffer(buffer), size(size), actualLength(size)

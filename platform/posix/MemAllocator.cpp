@@ -11,9 +11,12 @@ namespace {
 bool IsPowerOfTwo(LONG value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // value rounded up to a multiple of alignment (a power of two).
-std::uint64_t RoundUp(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+std::uint64_t RoundUp(std::uint64_t value, std::uint64_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 
-} // namespace
+}  // namespace
 
 HRESULT MemAllocator::Create(IUnknown* outer, REFIID iid, void** out)
 {
@@ -137,10 +140,10 @@ HRESULT MemAllocator::AllocateBuffers()
     const std::uint64_t count = static_cast<std::uint64_t>(properties.cBuffers);
     if (stride > std::numeric_limits<std::size_t>::max() / count) return E_OUTOFMEMORY;
 
-    const std::size_t blockAlignment = std::max<std::size_t>(static_cast<std::size_t>(alignment),
-                                                             alignof(std::max_align_t));
-    void* block = ::operator new(static_cast<std::size_t>(stride * count), std::align_val_t(blockAlignment),
-                                 std::nothrow);
+    const std::size_t blockAlignment =
+        std::max<std::size_t>(static_cast<std::size_t>(alignment), alignof(std::max_align_t));
+    void* block =
+        ::operator new(static_cast<std::size_t>(stride * count), std::align_val_t(blockAlignment), std::nothrow);
     if (block == nullptr) return E_OUTOFMEMORY;
     memory = block;
     memoryAlignment = blockAlignment;

@@ -40,8 +40,8 @@ public:
     HRESULT STDMETHODCALLTYPE Decommit() override;
     // The times are not used: the holder stamps the sample. AM_GBF_NOWAIT fails
     // with VFW_E_TIMEOUT instead of waiting.
-    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime,
-                                        REFERENCE_TIME* pEndTime, DWORD dwFlags) override;
+    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                                        DWORD dwFlags) override;
     // Called by a sample of this pool when its last reference goes.
     HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* pBuffer) override;
 

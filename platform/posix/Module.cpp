@@ -64,7 +64,7 @@ std::string ModulePath(HMODULE module)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" DWORD GetLastError() { return lastError; }
 

@@ -72,10 +72,7 @@ HKEY NewHandle(const KeyRef& ref)
 
 bool Allows(REGSAM granted, REGSAM needed) { return (granted & needed) == needed; }
 
-REGSAM Granted(REGSAM desired)
-{
-    return (desired & MAXIMUM_ALLOWED) != 0 ? KEY_ALL_ACCESS : desired;
-}
+REGSAM Granted(REGSAM desired) { return (desired & MAXIMUM_ALLOWED) != 0 ? KEY_ALL_ACCESS : desired; }
 
 // Splits "a\b\c" into its key names. A leading backslash is a bad path; empty names
 // between or after backslashes are passed over.
@@ -204,7 +201,7 @@ LONG Open(HKEY parent, LPCSTR subKey, REGSAM desired, PHKEY result)
     return ERROR_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
                                 LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition)
@@ -391,8 +388,8 @@ extern "C" LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lp
     });
 }
 
-extern "C" LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
-                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+extern "C" LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+                              LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     if (lpValueName == nullptr || lpcchValueName == nullptr || lpReserved != nullptr ||
         (lpData != nullptr && lpcbData == nullptr))
@@ -421,7 +418,7 @@ extern "C" LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         std::vector<std::string> names;
         status = SplitPath(lpSubKey, names);
         if (status != ERROR_SUCCESS) return status;
-        if (ref.path.empty() && names.empty()) return ERROR_ACCESS_DENIED; // a predefined root stays
+        if (ref.path.empty() && names.empty()) return ERROR_ACCESS_DENIED;  // a predefined root stays
         return RegistryStore::Current().Update([&](RegistryTree& tree, bool& changed) {
             if (tree.Find(ref.root, ref.path) == nullptr) return ERROR_KEY_DELETED;
             std::vector<std::string> target = ref.path;

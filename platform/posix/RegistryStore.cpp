@@ -22,10 +22,7 @@
 namespace {
 
 // Writing the store: a failure that is not one of the common ones is a write fault.
-LONG ErrorFromErrno(int error)
-{
-    return StorePath::ErrorOf(error, ERROR_WRITE_FAULT);
-}
+LONG ErrorFromErrno(int error) { return StorePath::ErrorOf(error, ERROR_WRITE_FAULT); }
 
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
@@ -83,7 +80,8 @@ void RemoveLeftovers(const std::string& path)
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
         // In a folder shared with other users, a file of that name may be someone else's.
         struct stat status;
-        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == ::geteuid())
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            status.st_uid == ::geteuid())
             ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
     ::closedir(folder);
@@ -122,7 +120,7 @@ std::string HomeFolder()
     }
 }
 
-} // namespace
+}  // namespace
 
 RegistryStore::RegistryStore(std::string path) : path(std::move(path)) {}
 

@@ -69,12 +69,12 @@ private:
     LONG Load(const std::string& file);
     LONG Save(const std::string& target);
 
-    std::mutex mutex; // guards the cache and refusal below and orders this process's writers
+    std::mutex mutex;  // guards the cache and refusal below and orders this process's writers
     std::string path;
     std::string refusal;
     bool cacheValid = false;
-    std::string cachedText; // the file bytes that tree was parsed from
+    std::string cachedText;  // the file bytes that tree was parsed from
     RegistryTree tree;
-    int holdCount = 0;                    // nesting of Hold calls
-    std::unique_ptr<StoreFileLock> heldLock; // the lock they hold
+    int holdCount = 0;                        // nesting of Hold calls
+    std::unique_ptr<StoreFileLock> heldLock;  // the lock they hold
 };

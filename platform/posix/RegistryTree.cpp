@@ -15,7 +15,7 @@ struct TypeName {
     DWORD type;
     const char* name;
 };
-constexpr TypeName typeNames[] = {{0, "none"}, {1, "sz"}, {2, "expand_sz"}, {3, "binary"},
+constexpr TypeName typeNames[] = {{0, "none"},  {1, "sz"},       {2, "expand_sz"}, {3, "binary"},
                                   {4, "dword"}, {7, "multi_sz"}, {11, "qword"}};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -127,8 +127,8 @@ void AppendKey(std::string& out, const RegistryTree::Key& key, std::string& path
 
 bool ValidKeyName(const std::string& name)
 {
-    return !name.empty() && name.size() <= RegistryTree::maxKeyNameLength &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= RegistryTree::maxKeyNameLength && name.find('\\') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 // "[root\a\b]": selects (and creates) that key.
@@ -190,15 +190,13 @@ bool ParseValue(std::string_view line, RegistryTree::Key& key, std::unordered_se
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool RegistryNameLess::operator()(const std::string& a, const std::string& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(Lower(x)) <
-                                                   static_cast<unsigned char>(Lower(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
+    });
 }
 
 bool SameRegistryName(std::string_view a, std::string_view b)

@@ -25,14 +25,14 @@ public:
     static constexpr std::size_t maxDepth = 512;
 
     struct Value {
-        std::string name; // empty for the key's default value
+        std::string name;  // empty for the key's default value
         DWORD type = 0;
-        std::string data; // exactly the bytes stored, with or without a terminating NUL
+        std::string data;  // exactly the bytes stored, with or without a terminating NUL
     };
 
     struct Key {
         std::string name;
-        std::vector<Value> values; // in the order they were first set
+        std::vector<Value> values;  // in the order they were first set
         std::map<std::string, std::unique_ptr<Key>, RegistryNameLess> subkeys;
 
         Key* Find(std::string_view child);

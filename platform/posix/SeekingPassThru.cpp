@@ -51,7 +51,8 @@ HRESULT SeekingPassThru::ForwardTo(REFIID iid, Call call)
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::GetCapabilities(DWORD* pCapabilities)
 {
-    return ForwardTo<IMediaSeeking>(IID_IMediaSeeking, [&](IMediaSeeking* s) { return s->GetCapabilities(pCapabilities); });
+    return ForwardTo<IMediaSeeking>(IID_IMediaSeeking,
+                                    [&](IMediaSeeking* s) { return s->GetCapabilities(pCapabilities); });
 }
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::CheckCapabilities(DWORD* pCapabilities)
@@ -98,7 +99,8 @@ HRESULT STDMETHODCALLTYPE SeekingPassThru::GetStopPosition(LONGLONG* pStop)
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::GetCurrentPosition(LONGLONG* pCurrent)
 {
-    return ForwardTo<IMediaSeeking>(IID_IMediaSeeking, [&](IMediaSeeking* s) { return s->GetCurrentPosition(pCurrent); });
+    return ForwardTo<IMediaSeeking>(IID_IMediaSeeking,
+                                    [&](IMediaSeeking* s) { return s->GetCurrentPosition(pCurrent); });
 }
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat,
@@ -119,7 +121,8 @@ HRESULT STDMETHODCALLTYPE SeekingPassThru::SetPositions(LONGLONG* pCurrent, DWOR
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
 {
-    return ForwardTo<IMediaSeeking>(IID_IMediaSeeking, [&](IMediaSeeking* s) { return s->GetPositions(pCurrent, pStop); });
+    return ForwardTo<IMediaSeeking>(IID_IMediaSeeking,
+                                    [&](IMediaSeeking* s) { return s->GetPositions(pCurrent, pStop); });
 }
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
@@ -174,7 +177,8 @@ HRESULT STDMETHODCALLTYPE SeekingPassThru::get_Duration(REFTIME* plength)
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::put_CurrentPosition(REFTIME llTime)
 {
-    return ForwardTo<IMediaPosition>(IID_IMediaPosition, [&](IMediaPosition* p) { return p->put_CurrentPosition(llTime); });
+    return ForwardTo<IMediaPosition>(IID_IMediaPosition,
+                                     [&](IMediaPosition* p) { return p->put_CurrentPosition(llTime); });
 }
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::get_CurrentPosition(REFTIME* pllTime)
@@ -195,7 +199,8 @@ HRESULT STDMETHODCALLTYPE SeekingPassThru::put_StopTime(REFTIME llTime)
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::get_PrerollTime(REFTIME* pllTime)
 {
-    return ForwardTo<IMediaPosition>(IID_IMediaPosition, [&](IMediaPosition* p) { return p->get_PrerollTime(pllTime); });
+    return ForwardTo<IMediaPosition>(IID_IMediaPosition,
+                                     [&](IMediaPosition* p) { return p->get_PrerollTime(pllTime); });
 }
 
 HRESULT STDMETHODCALLTYPE SeekingPassThru::put_PrerollTime(REFTIME llTime)

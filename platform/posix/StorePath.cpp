@@ -30,10 +30,8 @@ LONG ErrorFromErrno(int error, LONG otherwise)
     case ENOENT:
     case ENOTDIR:
     case ELOOP:
-    case ENAMETOOLONG:
-        return ERROR_PATH_NOT_FOUND;
-    default:
-        return StorePath::ErrorOf(error, otherwise);
+    case ENAMETOOLONG: return ERROR_PATH_NOT_FOUND;
+    default: return StorePath::ErrorOf(error, otherwise);
     }
 }
 
@@ -101,7 +99,7 @@ std::string FileProblem(const std::string& path, const struct stat& status, Stor
     const std::string entry = (kind == StorePath::StoreFile ? "the file " : "the lock file ") + path;
     if (!S_ISREG(status.st_mode)) return entry + " is not a regular file";
     if (!TrustedOwner(status.st_uid)) return NotTrusted(entry, status.st_uid);
-    if (kind == StorePath::LockFile) return ""; // what a lock file holds does not matter
+    if (kind == StorePath::LockFile) return "";  // what a lock file holds does not matter
     return WritableByOthers(entry, status.st_mode);
 }
 
@@ -126,7 +124,7 @@ std::string Pop(std::vector<std::string>& pending)
     return part;
 }
 
-} // namespace
+}  // namespace
 
 LONG StorePath::Resolve(const std::string& path, std::string& file, std::string& problem)
 {
@@ -145,7 +143,7 @@ LONG StorePath::Resolve(const std::string& path, std::string& file, std::string&
 
     std::vector<std::string> pending;
     PushParts(start, pending);
-    std::string current; // the folders walked so far, without links; empty for the root
+    std::string current;  // the folders walked so far, without links; empty for the root
     int links = 0;
     while (!pending.empty()) {
         const std::string part = Pop(pending);
@@ -186,7 +184,7 @@ LONG StorePath::Resolve(const std::string& path, std::string& file, std::string&
             problem = FolderProblem(next, status);
             if (!problem.empty()) return ERROR_ACCESS_DENIED;
         } else if (!pending.empty()) {
-            return ERROR_PATH_NOT_FOUND; // a file where a folder should be
+            return ERROR_PATH_NOT_FOUND;  // a file where a folder should be
         }
         current = next;
     }
@@ -291,14 +289,10 @@ LONG StorePath::ErrorOf(int error, LONG otherwise)
     switch (error) {
     case EACCES:
     case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_ACCESS_DENIED;
     case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return otherwise;
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return otherwise;
     }
 }

@@ -118,12 +118,7 @@ struct REGPINMEDIUM {
     DWORD dw2;
 };
 
-enum {
-    REG_PINFLAG_B_ZERO = 0x1,
-    REG_PINFLAG_B_RENDERER = 0x2,
-    REG_PINFLAG_B_MANY = 0x4,
-    REG_PINFLAG_B_OUTPUT = 0x8
-};
+enum { REG_PINFLAG_B_ZERO = 0x1, REG_PINFLAG_B_RENDERER = 0x2, REG_PINFLAG_B_MANY = 0x4, REG_PINFLAG_B_OUTPUT = 0x8 };
 
 struct REGFILTERPINS2 {
     DWORD dwFlags;
@@ -225,7 +220,10 @@ constexpr HRESULT VFW_E_NO_TRANSPORT = static_cast<HRESULT>(0x80040266u);
 // ---- Identifiers --------------------------------------------------------
 
 // Interfaces of the 56A868xx-0AD4-11CE-B03A-0020AF0BA770 family.
-#define BRIVO_DSHOW_IID(d1) {d1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}
+#define BRIVO_DSHOW_IID(d1) \
+    { \
+        d1, 0x0AD4, 0x11CE, { 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70 } \
+    }
 constexpr IID IID_IPin = BRIVO_DSHOW_IID(0x56A86891);
 constexpr IID IID_IEnumPins = BRIVO_DSHOW_IID(0x56A86892);
 constexpr IID IID_IEnumFilters = BRIVO_DSHOW_IID(0x56A86893);
@@ -247,14 +245,16 @@ constexpr IID IID_IAMovieSetup = {0xA3D8CEC0, 0x7E5A, 0x11CF, {0xBB, 0xC5, 0x00,
 constexpr IID IID_IMediaSeeking = {0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
 constexpr IID IID_ISeekingPassThru = {0x36B73883, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
 constexpr IID IID_IFilterMapper2 = {0xB79BB0B0, 0x33C1, 0x11D1, {0xAB, 0xE1, 0x00, 0xA0, 0xC9, 0x05, 0xF3, 0x75}};
-constexpr IID IID_ISpecifyPropertyPages = {0xB196B28B, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+constexpr IID IID_ISpecifyPropertyPages = {
+    0xB196B28B, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
 constexpr CLSID CLSID_MemoryAllocator = {0x1E651CC0, 0xB199, 0x11D0, {0x82, 0x12, 0x00, 0xC0, 0x4F, 0xC3, 0x2C, 0x45}};
 constexpr CLSID CLSID_SeekingPassThru = {0x060AF76C, 0x68DD, 0x11D0, {0x8F, 0xC1, 0x00, 0xC0, 0x4F, 0xD9, 0x18, 0x9D}};
 constexpr CLSID CLSID_FilterMapper = {0xE436EBB2, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 constexpr CLSID CLSID_FilterMapper2 = {0xCDA42200, 0xBD88, 0x11D0, {0xBD, 0x4E, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 // The category under which the filter mappers keep DirectShow filters.
-constexpr CLSID CLSID_LegacyAmFilterCategory = {0x083863F1, 0x70DE, 0x11D0, {0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
+constexpr CLSID CLSID_LegacyAmFilterCategory = {
+    0x083863F1, 0x70DE, 0x11D0, {0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 constexpr IID IID_IEnumRegFilters = {0x56A868A4, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
 constexpr GUID MEDIATYPE_Audio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -288,6 +288,7 @@ struct EnumeratorOf : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Skip(ULONG count) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
     virtual HRESULT STDMETHODCALLTYPE Clone(Self** enumerator) = 0;
+
 protected:
     ~EnumeratorOf() = default;
 };
@@ -320,6 +321,7 @@ struct IPin : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE BeginFlush() = 0;
     virtual HRESULT STDMETHODCALLTYPE EndFlush() = 0;
     virtual HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) = 0;
+
 protected:
     ~IPin() = default;
 };
@@ -341,6 +343,7 @@ struct IReferenceClock : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime,
                                                      HSEMAPHORE hSemaphore, DWORD_PTR* pdwAdviseCookie) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR dwAdviseCookie) = 0;
+
 protected:
     ~IReferenceClock() = default;
 };
@@ -352,6 +355,7 @@ struct IMediaFilter : IPersist {
     virtual HRESULT STDMETHODCALLTYPE GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* pClock) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** pClock) = 0;
+
 protected:
     ~IMediaFilter() = default;
 };
@@ -362,6 +366,7 @@ struct IBaseFilter : IMediaFilter {
     virtual HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* pInfo) = 0;
     virtual HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) = 0;
     virtual HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* pVendorInfo) = 0;
+
 protected:
     ~IBaseFilter() = default;
 };
@@ -380,12 +385,14 @@ struct IFilterGraph : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reconnect(IPin* ppin) = 0;
     virtual HRESULT STDMETHODCALLTYPE Disconnect(IPin* ppin) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() = 0;
+
 protected:
     ~IFilterGraph() = default;
 };
 
 struct IMediaEventSink : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) = 0;
+
 protected:
     ~IMediaEventSink() = default;
 };
@@ -407,6 +414,7 @@ struct IMediaSample : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL bDiscontinuity) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) = 0;
+
 protected:
     ~IMediaSample() = default;
 };
@@ -419,6 +427,7 @@ struct IMemAllocator : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime,
                                                 REFERENCE_TIME* pEndTime, DWORD dwFlags) = 0;
     virtual HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* pBuffer) = 0;
+
 protected:
     ~IMemAllocator() = default;
 };
@@ -431,6 +440,7 @@ struct IMemInputPin : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** pSamples, LONG nSamples,
                                                       LONG* nSamplesProcessed) = 0;
     virtual HRESULT STDMETHODCALLTYPE ReceiveCanBlock() = 0;
+
 protected:
     ~IMemInputPin() = default;
 };
@@ -438,6 +448,7 @@ protected:
 struct IQualityControl : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSelf, Quality q) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* piqc) = 0;
+
 protected:
     ~IQualityControl() = default;
 };
@@ -445,6 +456,7 @@ protected:
 struct IAMovieSetup : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Register() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unregister() = 0;
+
 protected:
     ~IAMovieSetup() = default;
 };
@@ -469,6 +481,7 @@ struct IMediaSeeking : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetRate(double dRate) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetRate(double* pdRate) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG* pllPreroll) = 0;
+
 protected:
     ~IMediaSeeking() = default;
 };
@@ -485,12 +498,14 @@ struct IMediaPosition : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE get_Rate(double* pdRate) = 0;
     virtual HRESULT STDMETHODCALLTYPE CanSeekForward(LONG* pCanSeekForward) = 0;
     virtual HRESULT STDMETHODCALLTYPE CanSeekBackward(LONG* pCanSeekBackward) = 0;
+
 protected:
     ~IMediaPosition() = default;
 };
 
 struct ISeekingPassThru : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Init(BOOL bSupportRendering, IPin* pPin) = 0;
+
 protected:
     ~ISeekingPassThru() = default;
 };
@@ -498,18 +513,17 @@ protected:
 struct IFilterMapper : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE RegisterFilter(CLSID clsid, LPCWSTR Name, DWORD dwMerit) = 0;
     virtual HRESULT STDMETHODCALLTYPE RegisterFilterInstance(CLSID clsid, LPCWSTR Name, CLSID* MRId) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RegisterPin(CLSID Filter, LPCWSTR Name, BOOL bRendered, BOOL bOutput,
-                                                  BOOL bZero, BOOL bMany, CLSID ConnectsToFilter,
-                                                  LPCWSTR ConnectsToPin) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RegisterPin(CLSID Filter, LPCWSTR Name, BOOL bRendered, BOOL bOutput, BOOL bZero,
+                                                  BOOL bMany, CLSID ConnectsToFilter, LPCWSTR ConnectsToPin) = 0;
     virtual HRESULT STDMETHODCALLTYPE RegisterPinType(CLSID clsFilter, LPCWSTR strName, CLSID clsMajorType,
                                                       CLSID clsSubType) = 0;
     virtual HRESULT STDMETHODCALLTYPE UnregisterFilter(CLSID Filter) = 0;
     virtual HRESULT STDMETHODCALLTYPE UnregisterFilterInstance(CLSID MRId) = 0;
     virtual HRESULT STDMETHODCALLTYPE UnregisterPin(CLSID Filter, LPCWSTR Name) = 0;
-    virtual HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMerit,
-                                                          BOOL bInputNeeded, CLSID clsInMaj, CLSID clsInSub,
-                                                          BOOL bRender, BOOL bOututNeeded, CLSID clsOutMaj,
-                                                          CLSID clsOutSub) = 0;
+    virtual HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters** ppEnum, DWORD dwMerit, BOOL bInputNeeded,
+                                                          CLSID clsInMaj, CLSID clsInSub, BOOL bRender,
+                                                          BOOL bOututNeeded, CLSID clsOutMaj, CLSID clsOutSub) = 0;
+
 protected:
     ~IFilterMapper() = default;
 };
@@ -525,16 +539,18 @@ struct IFilterMapper2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch,
                                                           DWORD dwMerit, BOOL bInputNeeded, DWORD cInputTypes,
                                                           const GUID* pInputTypes, const REGPINMEDIUM* pMedIn,
-                                                          const CLSID* pPinCategoryIn, BOOL bRender,
-                                                          BOOL bOutputNeeded, DWORD cOutputTypes,
-                                                          const GUID* pOutputTypes, const REGPINMEDIUM* pMedOut,
+                                                          const CLSID* pPinCategoryIn, BOOL bRender, BOOL bOutputNeeded,
+                                                          DWORD cOutputTypes, const GUID* pOutputTypes,
+                                                          const REGPINMEDIUM* pMedOut,
                                                           const CLSID* pPinCategoryOut) = 0;
+
 protected:
     ~IFilterMapper2() = default;
 };
 
 struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) = 0;
+
 protected:
     ~ISpecifyPropertyPages() = default;
 };

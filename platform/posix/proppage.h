@@ -79,6 +79,7 @@ struct IPropertyPageSite : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* pLocaleID) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** ppUnk) = 0;
     virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* pMsg) = 0;
+
 protected:
     ~IPropertyPageSite() = default;
 };
@@ -96,12 +97,14 @@ struct IPropertyPage : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Apply() = 0;
     virtual HRESULT STDMETHODCALLTYPE Help(LPCOLESTR pszHelpDir) = 0;
     virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* pMsg) = 0;
+
 protected:
     ~IPropertyPage() = default;
 };
 
 struct IPropertyPage2 : IPropertyPage {
     virtual HRESULT STDMETHODCALLTYPE EditProperty(DISPID dispID) = 0;
+
 protected:
     ~IPropertyPage2() = default;
 };

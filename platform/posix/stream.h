@@ -37,6 +37,7 @@ constexpr IID IID_IPersistStream = {0x00000109, 0x0000, 0x0000, {0xC0, 0, 0, 0, 
 struct ISequentialStream : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) = 0;
     virtual HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) = 0;
+
 protected:
     ~ISequentialStream() = default;
 };
@@ -52,6 +53,7 @@ struct IStream : ISequentialStream {
     virtual HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) = 0;
     virtual HRESULT STDMETHODCALLTYPE Stat(STATSTG* pstatstg, DWORD grfStatFlag) = 0;
     virtual HRESULT STDMETHODCALLTYPE Clone(IStream** ppstm) = 0;
+
 protected:
     ~IStream() = default;
 };
@@ -59,6 +61,7 @@ typedef IStream* LPSTREAM;
 
 struct IPersist : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) = 0;
+
 protected:
     ~IPersist() = default;
 };
@@ -68,6 +71,7 @@ struct IPersistStream : IPersist {
     virtual HRESULT STDMETHODCALLTYPE Load(IStream* pStm) = 0;
     virtual HRESULT STDMETHODCALLTYPE Save(IStream* pStm, BOOL fClearDirty) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* pcbSize) = 0;
+
 protected:
     ~IPersistStream() = default;
 };

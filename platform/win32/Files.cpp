@@ -56,7 +56,7 @@ std::string SystemMessage(DWORD code)
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path FilePath(const std::string& path) { return std::filesystem::path(WideText(path)); }
 
@@ -145,8 +145,9 @@ bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 bool FlushFileToDisk(const std::string& path, std::string& error)
 {
-    HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = SystemMessage(GetLastError());
         return false;

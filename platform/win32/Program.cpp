@@ -12,7 +12,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (words == nullptr) return argc < 1 ? std::vector<std::string>() : std::vector<std::string>(argv + 1, argv + argc);
+    if (words == nullptr)
+        return argc < 1 ? std::vector<std::string>() : std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i) args.push_back(Utf8Text(words[i]));
     LocalFree(words);

@@ -81,4 +81,4 @@ TEST(Interlocked, CountsFromTwoThreadsWithoutLosingSteps)
     EXPECT_EQ(200000, InterlockedDecrement(&count));
 }
 
-} // namespace
+}  // namespace

@@ -91,7 +91,7 @@ HRESULT ForcedResult()
     return forced == nullptr ? S_OK : static_cast<HRESULT>(std::strtoul(forced, nullptr, 16));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {

@@ -23,6 +23,7 @@ constexpr LONG testValue = 42;
 
 struct ITestValue : IUnknown {
     virtual LONG STDMETHODCALLTYPE Value() = 0;
+
 protected:
     ~ITestValue() = default;
 };

@@ -158,7 +158,7 @@ TEST_F(MediaSampleTest, TheMediaTypeIsHandedOutAsACopyInTaskMemory)
     type.cbFormat = sizeof format;
     type.pbFormat = reinterpret_cast<BYTE*>(&format);
     ASSERT_EQ(S_OK, sample->SetMediaType(&type));
-    format.nChannels = 1; // the sample keeps its own copy
+    format.nChannels = 1;  // the sample keeps its own copy
 
     AM_MEDIA_TYPE* copy = nullptr;
     ASSERT_EQ(S_OK, sample->GetMediaType(&copy));
@@ -236,4 +236,4 @@ TEST_F(MediaSampleTest, NullOutPointersAndANegativeLengthAreRefused)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -68,16 +68,15 @@ protected:
 
 struct PropertiesCase {
     ALLOCATOR_PROPERTIES request;
-    LONG expectedBuffer; // the actual cbBuffer: prefix + buffer grown to a multiple of the alignment
+    LONG expectedBuffer;  // the actual cbBuffer: prefix + buffer grown to a multiple of the alignment
 };
 
 TEST_F(MemAllocatorTest, SetPropertiesGivesAtLeastTheRequestAndReadsBackWhatIsInForce)
 {
     const PropertiesCase cases[] = {
-        {{1, 100, 1, 0}, 100},
-        {{2, 1000, 16, 0}, 1008}, // 1000 -> 63 * 16
-        {{2, 1000, 16, 8}, 1000}, // 8 + 1000 = 1008 is already 63 * 16
-        {{3, 10, 4, 3}, 13},      // 3 + 10 = 13 -> 16, minus the prefix
+        {{1, 100, 1, 0}, 100},      {{2, 1000, 16, 0}, 1008},  // 1000 -> 63 * 16
+        {{2, 1000, 16, 8}, 1000},                              // 8 + 1000 = 1008 is already 63 * 16
+        {{3, 10, 4, 3}, 13},                                   // 3 + 10 = 13 -> 16, minus the prefix
         {{4, 4096, 4096, 0}, 4096},
     };
     for (const PropertiesCase& c : cases) {
@@ -355,7 +354,7 @@ TEST_F(MemAllocatorTest, NegativeOrOverflowingPropertiesAreRefused)
         {-1, 64, 1, 0},
         {1, -64, 1, 0},
         {1, 64, 1, -8},
-        {1, 0x7FFFFFFF, 16, 0}, // rounding up to 16 would pass the largest LONG
+        {1, 0x7FFFFFFF, 16, 0},  // rounding up to 16 would pass the largest LONG
     };
     for (const ALLOCATOR_PROPERTIES& r : requests) {
         ALLOCATOR_PROPERTIES request = r;
@@ -377,4 +376,4 @@ TEST_F(MemAllocatorTest, ReleaseBufferRefusesASampleThatIsStillHeld)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -51,7 +51,8 @@ TEST(ModuleFileName, InABufferTooSmallReturnsTheBufferSizeAndReportsTheShortBuff
 TEST(ModuleFileName, OfALibraryIsTheAbsolutePathOfItsFile)
 {
     char path[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameA(ModuleFromAddress(reinterpret_cast<const void*>(&CoTaskMemAlloc)), path, MAX_PATH), 0u);
+    ASSERT_GT(GetModuleFileNameA(ModuleFromAddress(reinterpret_cast<const void*>(&CoTaskMemAlloc)), path, MAX_PATH),
+              0u);
     const std::string text = path;
     EXPECT_EQ('/', text.front());
     EXPECT_NE(std::string::npos, text.find("libcorvane_platform.so")) << text;
@@ -95,12 +96,12 @@ TEST(CodePages, ConvertUtf8ToUtf16AndBack)
     struct Case {
         const char* what;
         const char* narrow;
-        std::u16string wide; // with the NUL
+        std::u16string wide;  // with the NUL
     } cases[] = {
         {"ASCII", "Corvane", std::u16string(u"Corvane", 8)},
         {"only the NUL", "", std::u16string(1, u'\0')},
         {"two bytes", "\xC3\xA9t\xC3\xA9", std::u16string(u"\u00E9t\u00E9", 4)},
-        {"four bytes", "\xF0\x9D\x84\x9E", std::u16string(u"\U0001D11E", 3)}, // a surrogate pair
+        {"four bytes", "\xF0\x9D\x84\x9E", std::u16string(u"\U0001D11E", 3)},  // a surrogate pair
     };
     for (const Case& c : cases) {
         const int units = static_cast<int>(c.wide.size());
@@ -123,7 +124,8 @@ TEST(CodePages, AnsiConversionOfPlainTextKeepsEveryCharacter)
     WCHAR wide[64];
     ASSERT_EQ(static_cast<int>(std::strlen(path)) + 1, MultiByteToWideChar(CP_ACP, 0, path, -1, wide, 64));
     char back[64];
-    ASSERT_EQ(static_cast<int>(std::strlen(path)) + 1, WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 64, nullptr, nullptr));
+    ASSERT_EQ(static_cast<int>(std::strlen(path)) + 1,
+              WideCharToMultiByte(CP_ACP, 0, wide, -1, back, 64, nullptr, nullptr));
     EXPECT_STREQ(path, back);
 }
 
@@ -141,7 +143,7 @@ TEST(CodePages, AnOutputBufferTooSmallFailsWithInsufficientBuffer)
 
 TEST(CodePages, InvalidInputFailsWhenAskedToAndIsReplacedOtherwise)
 {
-    const char broken[] = {'a', '\xC3', 'b', 0}; // a lead byte without its continuation
+    const char broken[] = {'a', '\xC3', 'b', 0};  // a lead byte without its continuation
     WCHAR wide[8];
     SetLastError(0);
     EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, broken, -1, wide, 8));
@@ -150,7 +152,7 @@ TEST(CodePages, InvalidInputFailsWhenAskedToAndIsReplacedOtherwise)
     EXPECT_EQ(0xFFFD, static_cast<int>(wide[1]));
     EXPECT_EQ(u'b', static_cast<char16_t>(wide[2]));
 
-    const WCHAR lone[] = {u'a', static_cast<WCHAR>(0xD800), 0}; // half a surrogate pair
+    const WCHAR lone[] = {u'a', static_cast<WCHAR>(0xD800), 0};  // half a surrogate pair
     char narrow[8];
     SetLastError(0);
     EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, narrow, 8, nullptr, nullptr));
@@ -206,4 +208,4 @@ TEST(Wsprintf, WritesAtMost1024BytesWithTheNul)
 }
 #endif
 
-} // namespace
+}  // namespace

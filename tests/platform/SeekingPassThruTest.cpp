@@ -317,4 +317,4 @@ TEST_F(SeekingPassThruTest, TheDispatchPartHasNoTypeInformation)
 }
 #endif
 
-} // namespace
+}  // namespace

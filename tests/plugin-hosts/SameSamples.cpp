@@ -104,8 +104,8 @@ int Aligned(const char* pathA, const char* pathB, std::size_t missing)
     std::size_t first = 0;
     const std::size_t differing = Compare(sa, sb, a.channels, 0, overlap, shift, first);
     if (differing == 0) {
-        std::printf("%zu of %zu frames of %d channels are the same, %zu frames later\n", overlap, framesA,
-                    a.channels, shift);
+        std::printf("%zu of %zu frames of %d channels are the same, %zu frames later\n", overlap, framesA, a.channels,
+                    shift);
         return 0;
     }
     std::printf("%zu of %zu samples differ, %zu frames later; the first at frame %zu, channel %zu: %.9g against %.9g\n",

@@ -93,9 +93,9 @@ TEST(DialogTemplate, HeaderDescribesAVisibleChildPageInEightPointMsSansSerif)
     std::vector<BYTE> dialog = Resource(MAKEINTRESOURCEW(5), IDD_BRIVO_PAGE);  // RT_DIALOG
     ASSERT_FALSE(dialog.empty());
     Reader r(dialog);
-    EXPECT_EQ(r.Word(), 1);       // DIALOGEX version
-    EXPECT_EQ(r.Word(), 0xFFFF);  // extended template signature
-    EXPECT_EQ(r.Dword(), 0u);     // help id
+    EXPECT_EQ(r.Word(), 1);             // DIALOGEX version
+    EXPECT_EQ(r.Word(), 0xFFFF);        // extended template signature
+    EXPECT_EQ(r.Dword(), 0u);           // help id
     EXPECT_EQ(r.Dword(), 0x00010000u);  // WS_EX_CONTROLPARENT
     EXPECT_EQ(r.Dword(), 0x50000040u);  // WS_CHILD | WS_VISIBLE | DS_SETFONT
     EXPECT_EQ(r.Word(), 10);
@@ -326,10 +326,8 @@ TEST(VersionBlock, StringTableListsItsKeysInOrderWithTranslation)
         EXPECT_EQ(values[i].key, expected[i].key) << i;
         Reader r(version, values[i].valueAt);
         std::wstring text = values[i].valueLength ? r.Text() : L"";
-        if (expected[i].text)
-            EXPECT_EQ(text, expected[i].text) << i;
-        else
-            EXPECT_FALSE(text.empty()) << i;
+        if (expected[i].text) EXPECT_EQ(text, expected[i].text) << i;
+        else EXPECT_FALSE(text.empty()) << i;
     }
 
     std::vector<VersionNode> vars = Children(version, blocks[1]);
@@ -341,4 +339,4 @@ TEST(VersionBlock, StringTableListsItsKeysInOrderWithTranslation)
     EXPECT_EQ(r.Word(), 0x04e4);
 }
 
-} // namespace
+}  // namespace

@@ -7,6 +7,8 @@
 
 namespace corvane {
 
+// The rows keep the layout the script prints them in, a frame's four groups on two lines.
+// clang-format off
 const LawVector lawVectors[] = {
     {"defaults",
      {0x41200000, 0x41200000, 0x41200000, 0x42200000}, {0x3F800000, 0x3F800000, 0x3E4CCCCD, 0x3E4CCCCC},
@@ -71,7 +73,8 @@ const LawVector lawVectors[] = {
      {0x41200000, 0x41200000, 0x41480000, 0x42200000}, {0x3F800000, 0x3F800000, 0x3E800000, 0x3E4CCCCC},
      {0x3F0D4063, 0x228A3DC2}, {0x3ED3E094, 0x3E0D4063}},
 };
+// clang-format on
 
 const int lawVectorCount = static_cast<int>(sizeof lawVectors / sizeof lawVectors[0]);
 
-} // namespace corvane
+}  // namespace corvane

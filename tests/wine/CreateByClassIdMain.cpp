@@ -29,7 +29,7 @@ void CheckInterface(IUnknown* object, REFIID iid, const char* name)
     if (out != nullptr) static_cast<IUnknown*>(out)->Release();
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

@@ -37,5 +37,6 @@ inline bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, 
 
 static_assert(sizeof(GUID) == 16, "GUID is 16 bytes");
 static_assert(sizeof(HRESULT) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(DWORD) == 4 &&
-              sizeof(BOOL) == 4, "32-bit COM integers");
+                  sizeof(BOOL) == 4,
+              "32-bit COM integers");
 static_assert(sizeof(WCHAR) == 2, "WCHAR is UTF-16");

@@ -12,11 +12,11 @@
 
 // The loader's entry: the C runtime is ready before it runs at attach and is torn down
 // after it at detach, so entry(module, reason) sits between them.
-#define PLATFORM_LIBRARY_ENTRY(entry)                                            \
-    extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)     \
-    {                                                                            \
-        entry(instance, reason);                                                 \
-        return TRUE;                                                             \
+#define PLATFORM_LIBRARY_ENTRY(entry) \
+    extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) \
+    { \
+        entry(instance, reason); \
+        return TRUE; \
     }
 
 #else
@@ -25,17 +25,16 @@
 
 // Stand-in for the loader's entry: entry(module, reason) runs after the library's
 // static initialisation on load and before its static termination on unload.
-#define PLATFORM_LIBRARY_ENTRY(entry)                                                                      \
-    namespace {                                                                                            \
-    __attribute__((constructor)) void PlatformLibraryLoaded()                                              \
-    {                                                                                                      \
+#define PLATFORM_LIBRARY_ENTRY(entry) \
+    namespace { \
+    __attribute__((constructor)) void PlatformLibraryLoaded() \
+    { \
         entry(ModuleFromAddress(reinterpret_cast<const void*>(&PlatformLibraryLoaded)), DLL_PROCESS_ATTACH); \
-    }                                                                                                      \
-    __attribute__((destructor)) void PlatformLibraryUnloading()                                            \
-    {                                                                                                      \
-        entry(ModuleFromAddress(reinterpret_cast<const void*>(&PlatformLibraryUnloading)),                 \
-              DLL_PROCESS_DETACH);                                                                         \
-    }                                                                                                      \
+    } \
+    __attribute__((destructor)) void PlatformLibraryUnloading() \
+    { \
+        entry(ModuleFromAddress(reinterpret_cast<const void*>(&PlatformLibraryUnloading)), DLL_PROCESS_DETACH); \
+    } \
     }
 
 #endif

@@ -91,7 +91,7 @@ bool ParseArguments(int argc, char** argv, Options& options)
         } else if (!optionsEnded && std::strcmp(argument, "--help") == 0) {
             options.help = true;
         } else if (!optionsEnded && argument[0] == '-') {
-            return false; // an option this tool does not have
+            return false;  // an option this tool does not have
         } else {
             options.libraries.emplace_back(argument);
         }
@@ -111,7 +111,8 @@ int RegisterOne(const std::string& library, const Options& options)
     const char* entryName = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
     void* handle = ::dlopen(LoadablePath(library).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        if (!options.silent) std::fprintf(stderr, "The module \"%s\" failed to load.\n%s\n", library.c_str(), ::dlerror());
+        if (!options.silent)
+            std::fprintf(stderr, "The module \"%s\" failed to load.\n%s\n", library.c_str(), ::dlerror());
         return exitLoad;
     }
     auto entry = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, entryName));
@@ -139,15 +140,15 @@ int RegisterOne(const std::string& library, const Options& options)
     ::dlclose(handle);
     if (FAILED(hr)) {
         if (!options.silent)
-            std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed: %s.\n",
-                         library.c_str(), entryName, ErrorText(hr).c_str());
+            std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed: %s.\n", library.c_str(),
+                         entryName, ErrorText(hr).c_str());
         return exitRegistration;
     }
     if (!options.silent) std::printf("%s in %s succeeded.\n", entryName, library.c_str());
     return exitSuccess;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
