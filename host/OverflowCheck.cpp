@@ -9,20 +9,48 @@ namespace corvane {
 
 namespace {
 
-// True when every sample is a finite number: no exponent field is all ones. The largest
-// exponent field is taken over the whole run with integer operations, which the compiler
-// turns into vector instructions: a buffer costs a fraction of what writing it does.
-bool EverySampleFinite(const float* samples, std::int64_t count)
+// On x86-64 with GCC or clang the scan is compiled a second time for AVX2 and that
+// form is taken where the processor has it: twice the samples an instruction.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CORVANE_SCAN_AVX2 1
+#else
+#define CORVANE_SCAN_AVX2 0
+#endif
+
+// The top bit is set when a sample is not a finite number: its exponent field is all
+// ones. Adding the exponent's lowest bit to the exponent field carries into the sign
+// bit from an all-ones field alone, so the OR of those sums over the run tells whether
+// any sample is not finite. Three integer operations a sample, without a branch or a
+// comparison, which the compiler turns into vector instructions of any width: a buffer
+// costs a fraction of what writing it does.
+std::uint32_t CarriedExponents(const float* samples, std::int64_t count)
 {
     constexpr std::uint32_t exponentBits = 0x7F800000u;
-    std::uint32_t largest = 0;
+    constexpr std::uint32_t exponentOne = 0x00800000u;
+    std::uint32_t carried = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         std::uint32_t bits;
         std::memcpy(&bits, samples + i, sizeof bits);
-        const std::uint32_t exponent = bits & exponentBits;
-        largest = exponent > largest ? exponent : largest;
+        carried |= (bits & exponentBits) + exponentOne;
     }
-    return largest != exponentBits;
+    return carried;
+}
+
+#if CORVANE_SCAN_AVX2
+__attribute__((target("avx2"))) std::uint32_t CarriedExponentsAvx2(const float* samples, std::int64_t count)
+{
+    return CarriedExponents(samples, count);
+}
+#endif
+
+// True when every sample is a finite number.
+bool EverySampleFinite(const float* samples, std::int64_t count)
+{
+    constexpr std::uint32_t carry = 0x80000000u;
+#if CORVANE_SCAN_AVX2
+    if (__builtin_cpu_supports("avx2")) return (CarriedExponentsAvx2(samples, count) & carry) == 0;
+#endif
+    return (CarriedExponents(samples, count) & carry) == 0;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ import sys
 import time
 
 BENCH_PROGRAMS = ("corvane_bench_process", "corvane_bench_receive", "corvane_bench_envelope_load",
-                  "corvane_bench_registry_text", "corvane_bench_planar")
+                  "corvane_bench_registry_text", "corvane_bench_planar", "corvane_bench_plugin_calls")
 
 
 def render(host, library, work):
@@ -167,6 +167,19 @@ def table(results):
         div(rate(planar["InterleavingRenderGliding"]), rate(planar["PlanarRenderGliding"])))
     row("planar run through the ports / planar render, held, time", None, "",
         div(rate(planar["PlanarRenderHeld"]), rate(planar["PlanarRunPortsHeld"])))
+
+    # One call of each plug-in format on the same buffers (1,024 frames, held defaults):
+    # the VST3 and CLAP plug-ins (DPF's wrappers over our binding) against the LV2 run.
+    calls = {key: f"BM_{key}" for key in ("EffectRender", "Lv2Run", "ClapProcess", "Vst3Process")}
+    for key, title in (("EffectRender", "the effect's Render alone, 1,024 frames"),
+                       ("Lv2Run", "LV2 plug-in's run, 1,024 frames"),
+                       ("ClapProcess", "CLAP plug-in's process, 1,024 frames"),
+                       ("Vst3Process", "VST3 plug-in's process, 1,024 frames")):
+        row(title, ns_per_frame(calls[key]), "ns/frame", None)
+    row("LV2 run / the effect's Render, time", None, "", div(rate(calls["EffectRender"]), rate(calls["Lv2Run"])))
+    for key, name in (("ClapProcess", "CLAP"), ("Vst3Process", "VST3")):
+        row(f"{name} process / LV2 run, time", None, "", div(rate(calls["Lv2Run"]), rate(calls[key])), "<= 1.1",
+            lambda r: r <= 1.1)
 
     def us(name):
         return medians[name]["real_time"] / 1000.0 if name in medians else None  # ns -> us

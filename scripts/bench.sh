@@ -19,11 +19,13 @@ smoke=0
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVO_BUILD_BENCH=ON >/dev/null
 programs=(corvane_bench_process corvane_bench_receive corvane_bench_envelope_load corvane_bench_registry_text
     corvane_bench_planar)
+# The whole list first: grep -q leaves at its first match, and a ninja still writing
+# into the pipe would die of SIGPIPE and fail the test under pipefail.
+build_targets=$(ninja -C "$build" -t targets all 2>/dev/null) || build_targets=
+# The plug-in formats' calls, where the build makes the LV2, CLAP and VST3 plug-ins.
+grep -q '^corvane_bench_plugin_calls:' <<<"$build_targets" && programs+=(corvane_bench_plugin_calls)
 targets=("${programs[@]}")
 if [[ $smoke == 0 ]]; then
-    # The whole list first: grep -q leaves at its first match, and a ninja still writing
-    # into the pipe would die of SIGPIPE and fail the test under pipefail.
-    build_targets=$(ninja -C "$build" -t targets all 2>/dev/null) || build_targets=
     # The host program may not be part of every checkout yet.
     grep -q '^corvane_host:' <<<"$build_targets" && targets+=(corvane_host Brivo)
     # The Linux plug-ins, where lv2-dev and ladspa-sdk let the build make them.

@@ -39,6 +39,29 @@ TEST(OverflowCheck, FindsTheFirstFrameThatTurnedNonFiniteWhereTheInputWasFinite)
     }
 }
 
+TEST(OverflowCheck, SeesOneNonFiniteSampleAnywhereInALongBuffer)
+{
+    // 67 stereo frames of large finite values: the scan of a whole buffer goes in vector
+    // steps and a tail, so one non-finite sample is put at every place in turn.
+    const std::int64_t frames = 67;
+    const std::vector<float> in(frames * 2, 0.5f);
+    for (float bad : {inf, -inf, nan}) {
+        for (std::int64_t at = 0; at < frames * 2; ++at) {
+            std::vector<float> out(frames * 2, -FLT_MAX);
+            out[at] = bad;
+            OverflowCheck check(2);
+            check.Sent(in.data(), frames);
+            EXPECT_FALSE(check.Received(out.data(), frames)) << bad << " at sample " << at;
+            EXPECT_EQ(check.FirstOverflow(), at / 2) << bad << " at sample " << at;
+        }
+    }
+    // The largest finite values and the smallest subnormals are finite.
+    const std::vector<float> edges = {FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_TRUE_MIN, FLT_TRUE_MIN, 0.0f, -0.0f, 1.0f};
+    OverflowCheck check(2);
+    check.Sent(edges.data(), 4);
+    EXPECT_TRUE(check.Received(edges.data(), 4));
+}
+
 TEST(OverflowCheck, CountsFramesAcrossBuffersOfDifferentSizes)
 {
     // Mono: frames 0-2 sent as one buffer, 3-4 as another; frame 1 of the input is a NaN.
