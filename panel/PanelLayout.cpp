@@ -1,35 +1,9 @@
-// The panel's placement and binding tables.
+// Lookups over the panel's placement and binding tables (PanelLayout.h).
 #include "panel/PanelLayout.h"
 
 #include "effect/ParamTable.h"
 
 namespace corvane {
-
-const std::array<ControlPlacement, 10> controlPlacements = {{
-    {IDC_SKIN, 0, 0, skinWidth, skinHeight, true},
-    {IDC_LEFT_GAIN, 27, 28, 25, 101, false},
-    {IDC_RIGHT_GAIN, 78, 28, 25, 101, false},
-    {IDC_LEFT_PAN, 170, 33, 150, 25, false},
-    {IDC_RIGHT_PAN, 170, 89, 150, 25, false},
-    {IDC_ABOUT, 369, 11, 33, 33, false},
-    {IDC_GAIN_LINK, 36, 140, 56, 18, false},
-    {IDC_PAN_LINK, 216, 141, 56, 18, false},
-    {IDC_BYPASS, 37, 178, 54, 18, false},
-    {IDC_WEB_SITE, 30, 208, 67, 24, false},
-}};
-
-const std::array<SliderBinding, 4> sliderBindings = {{
-    {IDC_LEFT_GAIN, paramGainL, paramGainR, paramXGain, false},
-    {IDC_RIGHT_GAIN, paramGainR, paramGainL, paramXGain, false},
-    {IDC_LEFT_PAN, paramPanL, paramPanR, paramXPan, true},
-    {IDC_RIGHT_PAN, paramPanR, paramPanL, paramXPan, true},
-}};
-
-const std::array<SwitchBinding, 3> switchBindings = {{
-    {IDC_BYPASS, paramBypass},
-    {IDC_GAIN_LINK, paramXGain},
-    {IDC_PAN_LINK, paramXPan},
-}};
 
 const SliderBinding* FindSlider(int controlId)
 {

@@ -2,6 +2,7 @@
 // parameter each control drives, and the fixed texts of the about box and web site.
 #pragma once
 
+#include "effect/ParamTable.h"
 #include "platform/com.h"
 #include "resources/ResourceIds.h"
 
@@ -25,8 +26,19 @@ struct ControlPlacement {
     bool bottom;
 };
 
-// In placement order, skin first.
-extern const std::array<ControlPlacement, 10> controlPlacements;
+// In placement order, skin first. The tables of this file are sized by their rows.
+inline const std::array controlPlacements{
+    ControlPlacement{IDC_SKIN, 0, 0, skinWidth, skinHeight, true},
+    ControlPlacement{IDC_LEFT_GAIN, 27, 28, 25, 101, false},
+    ControlPlacement{IDC_RIGHT_GAIN, 78, 28, 25, 101, false},
+    ControlPlacement{IDC_LEFT_PAN, 170, 33, 150, 25, false},
+    ControlPlacement{IDC_RIGHT_PAN, 170, 89, 150, 25, false},
+    ControlPlacement{IDC_ABOUT, 369, 11, 33, 33, false},
+    ControlPlacement{IDC_GAIN_LINK, 36, 140, 56, 18, false},
+    ControlPlacement{IDC_PAN_LINK, 216, 141, 56, 18, false},
+    ControlPlacement{IDC_BYPASS, 37, 178, 54, 18, false},
+    ControlPlacement{IDC_WEB_SITE, 30, 208, 67, 24, false},
+};
 
 // A slider, the parameter it drives and, when it has one, the partner that its link
 // switch couples to it; parameters are indices of the parameter table (ParamIndex).
@@ -41,8 +53,13 @@ struct SliderBinding {
     bool mirrored;        // the partner receives minimum + maximum - value instead of value
 };
 
-// In refresh order: left gain, right gain, left pan, right pan.
-extern const std::array<SliderBinding, 4> sliderBindings;
+// In refresh order.
+inline const std::array sliderBindings{
+    SliderBinding{IDC_LEFT_GAIN, paramGainL, paramGainR, paramXGain, false},
+    SliderBinding{IDC_RIGHT_GAIN, paramGainR, paramGainL, paramXGain, false},
+    SliderBinding{IDC_LEFT_PAN, paramPanL, paramPanR, paramXPan, true},
+    SliderBinding{IDC_RIGHT_PAN, paramPanR, paramPanL, paramXPan, true},
+};
 
 // A push-like check box and the parameter it switches between 0.0 and 1.0.
 struct SwitchBinding {
@@ -50,8 +67,12 @@ struct SwitchBinding {
     DWORD parameter;
 };
 
-// In refresh order: bypass, gain link, pan link.
-extern const std::array<SwitchBinding, 3> switchBindings;
+// In refresh order.
+inline const std::array switchBindings{
+    SwitchBinding{IDC_BYPASS, paramBypass},
+    SwitchBinding{IDC_GAIN_LINK, paramXGain},
+    SwitchBinding{IDC_PAN_LINK, paramXPan},
+};
 
 // The binding of a slider or switch by control id, or null for any other control.
 const SliderBinding* FindSlider(int controlId);

@@ -122,9 +122,10 @@ int PageWindow::LoadCaption(WCHAR* buffer, int capacity)
     return length > 0 && length < capacity - 1 ? length : 0;
 }
 
-Win32PageWindow::Win32PageWindow(CBrivoPropPage& page)
-    : page(page), rightPan(&page), leftPan(&page), rightGain(&page), leftGain(&page)
+Win32PageWindow::Win32PageWindow(CBrivoPropPage& page) : page(page)
 {
+    for (std::size_t i = 0; i < sliderBindings.size(); ++i)
+        sliders.push_back(std::make_unique<CCaptureSliderCtrl>(&page));
 }
 
 Win32PageWindow::~Win32PageWindow()
@@ -161,10 +162,8 @@ INT_PTR CALLBACK Win32PageWindow::DialogProc(HWND hwnd, UINT message, WPARAM wPa
 void Win32PageWindow::OnInitDialog(HWND hwnd)
 {
     dialog = hwnd;
-    rightPan.Attach(GetDlgItem(hwnd, IDC_RIGHT_PAN));
-    leftPan.Attach(GetDlgItem(hwnd, IDC_LEFT_PAN));
-    rightGain.Attach(GetDlgItem(hwnd, IDC_RIGHT_GAIN));
-    leftGain.Attach(GetDlgItem(hwnd, IDC_LEFT_GAIN));
+    for (std::size_t i = 0; i < sliderBindings.size(); ++i)
+        sliders[i]->Attach(GetDlgItem(hwnd, sliderBindings[i].controlId));
     page.Controller().AttachView(this);
     page.Controller().OnInitDialog();
 }

@@ -7,6 +7,9 @@
 #include "panel/PanelView.h"
 #include "panel/win32/CCaptureSliderCtrl.h"
 
+#include <memory>
+#include <vector>
+
 #include <windows.h>
 
 namespace corvane {
@@ -51,7 +54,8 @@ private:
     CBrivoPropPage& page;
     HWND dialog = nullptr;
     HICON aboutIcon = nullptr;
-    CCaptureSliderCtrl rightPan, leftPan, rightGain, leftGain;
+    // One per slider of the layout's bindings, in their order.
+    std::vector<std::unique_ptr<CCaptureSliderCtrl>> sliders;
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 // several fakes may share.
 #pragma once
 
+#include "effect/ParamTable.h"
 #include "platform/com.h"
 #include "platform/hostext.h"
 #include "platform/medparam.h"
@@ -113,7 +114,15 @@ public:
         return edits;
     }
 
-    std::array<float, 8> values{0.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f, 0.0f};
+    // Every slot starts at its row's neutral display value.
+    static std::array<float, paramSlotCount> NeutralValues()
+    {
+        std::array<float, paramSlotCount> neutral{};
+        for (DWORD slot = 0; slot < paramSlotCount; ++slot) neutral[slot] = ParamTableRow(slot).info.mpdNeutralValue;
+        return neutral;
+    }
+
+    std::array<float, paramSlotCount> values = NeutralValues();
     ULONG references = 1;
     bool logReads = false;
     bool failingReads = false;

@@ -1,6 +1,7 @@
 // Planar audio and the table of control values outside their ranges.
 #include "support/PluginControlCases.h"
 
+#include "effect/PluginPorts.h"
 #include "support/CrossFeedLaw.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@
 #include <limits>
 
 namespace corvane {
+
+const PortValues defaultPortValues = [] {
+    PortValues values{};
+    for (std::uint32_t param = 0; param < paramCount; ++param)
+        values[param] = PortDefault(ParamTable::Product(), param);
+    return values;
+}();
 
 PlanarAudio PlanarTestAudio(std::size_t frames, std::uint32_t seed)
 {

@@ -27,9 +27,9 @@ bool AllFinite(const PlanarAudio& audio);
 // Values of the control ports in table order: Enabled GainR GainL PanR PanL XGain XPan.
 using PortValues = std::array<float, paramCount>;
 
-// The ports' defaults as the plug-ins state them: Enabled 1 (processing), gains
-// 10, PanR 40, PanL 10, the link switches 1.
-constexpr PortValues defaultPortValues = {1.0f, 10.0f, 10.0f, 40.0f, 10.0f, 1.0f, 1.0f};
+// The ports' defaults as the plug-ins state them (PortDefault of each row: Enabled 1,
+// processing, and every other port at its parameter's neutral value).
+extern const PortValues defaultPortValues;
 
 // One control port's value and the end of its range nearest to it.
 struct ControlExtreme {
