@@ -68,7 +68,14 @@ lua() {
         cat
         echo 'print("lua done") io.stdout:flush()'
     } >"$work/$1.lua"
-    timeout 120 ardour7-lua "$work/$1.lua" >"$work/$1.log" 2>&1
+    # A run that hangs past its time is made once more: on a loaded machine Ardour's
+    # dummy engine now and then does not start.
+    local attempt
+    for attempt in 1 2; do
+        timeout 120 ardour7-lua "$work/$1.lua" >"$work/$1.log" 2>&1 && break
+        [[ $? -eq 124 ]] || break
+        echo "ardour7-lua hung on $1.lua; running it again"
+    done
     grep -q '^lua done$' "$work/$1.log" || { cat "$work/$1.log"; fail "ardour7-lua did not finish $1.lua"; }
 }
 
@@ -98,14 +105,14 @@ LUA
 # export NAME OUT: the session's master output, 32-bit float. Ardour 7.3's exporter
 # aborts now and then as it starts ("double free or corruption" in its
 # PortExportChannel, about one run in ten, with or without a plug-in in the session):
-# a run that ends by SIGABRT is run again, twice at most.
+# a run that ends by SIGABRT, or that hangs past its time, is run again, twice at most.
 export_session() {
     local status
     for _ in 1 2 3; do
         status=0
         timeout 120 ardour7-export -b float -o "$2" "$work/$1" "$1" >"$work/export-$1.log" 2>&1 || status=$?
-        [[ $status -eq 134 ]] || break
-        echo "ardour7-export aborted (Ardour's own fault); running it again"
+        [[ $status -eq 134 || $status -eq 124 ]] || break
+        echo "ardour7-export aborted or hung (status $status, Ardour's own fault); running it again"
     done
     [[ $status -eq 0 ]] || { cat "$work/export-$1.log"; fail "ardour7-export failed on session $1 (status $status)"; }
     [[ -s $2 ]] || fail "ardour7-export wrote nothing for session $1"

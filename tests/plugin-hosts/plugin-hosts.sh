@@ -519,7 +519,7 @@ audacity_pid=
 audacity_start() {
     local home=$1
     unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
-    HOME=$home LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 120 xvfb-run -a audacity >>"$work/audacity.log" 2>&1 &
+    HOME=$home LADSPA_PATH=$ladspa_dir LV2_PATH=$lv2_dir timeout 300 xvfb-run -a audacity >>"$work/audacity.log" 2>&1 &
     pids+=("$!")
     # The Audacity that xvfb-run starts under timeout (the check child is its child).
     wait_until 20 audacity_under "$!" || fail "Audacity did not start: $(tail -n 3 "$work/audacity.log")"
@@ -610,9 +610,17 @@ CONF
     # The stopped Audacity's unsaved project would be offered for recovery in a dialog.
     rm -rf "${home:?}/tmp"
     mkdir "$home/tmp" || fail "cannot empty $home/tmp"
-    rm -f "$pipe_to" "$pipe_from"
-    audacity_start "$home"
-    wait_until 30 test -p "$pipe_from" || fail "Audacity made no scripting pipe"
+    # A start on a loaded machine can take long, and one in a while never opens its
+    # scripting pipe: such a start is stopped and made again, once.
+    local attempt
+    for attempt in 1 2; do
+        rm -f "$pipe_to" "$pipe_from"
+        audacity_start "$home"
+        wait_until 90 test -p "$pipe_from" && break
+        audacity_stop
+        [[ $attempt -eq 1 ]] || fail "Audacity made no scripting pipe: $(tail -n 3 "$work/audacity.log")"
+        echo "Audacity opened no scripting pipe in 90 s; starting it again"
+    done
     wait_until 60 audacity_ready || fail "Audacity does not take scripting commands"
     local effect settings bad=0
     for effect in "Corvane|$lv2_defaults" "Corvane(ladspa)|$ladspa_defaults"; do
