@@ -390,6 +390,43 @@ TEST_F(ClapLoaderTest, TheParamsExtensionRefusesIdsAndIndicesPastTheTable)
     EXPECT_EQ(value, 30.0);
 }
 
+TEST_F(ClapLoaderTest, ABlockWithMoreChannelsThanThePortsOrAMissingChannelIsRefused)
+{
+    // DPF copies every channel pointer the host gives into arrays of two before it counts
+    // them; a missing channel would reach the effect as a null pointer.
+    const std::uint32_t frames = 64;
+    std::vector<float> channels[4];
+    for (auto& channel : channels) channel.assign(frames, 0.25f);
+    float* four[4] = {channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data()};
+    float* stereo[2] = {channels[0].data(), channels[1].data()};
+    float* missing[2] = {channels[0].data(), nullptr};
+    const clap_audio_buffer_t quad = {four, nullptr, 4, 0, 0}, pair = {stereo, nullptr, 2, 0, 0},
+                              twoPairs[2] = {pair, pair}, holed = {missing, nullptr, 2, 0, 0},
+                              noChannels = {nullptr, nullptr, 2, 0, 0};
+    const struct {
+        const clap_audio_buffer_t* inputs;
+        std::uint32_t inputCount;
+        const clap_audio_buffer_t* outputs;
+        std::uint32_t outputCount;
+        const char* what;
+    } cases[] = {
+        {&quad, 1, &pair, 1, "four input channels"},         {twoPairs, 2, &pair, 1, "two stereo inputs"},
+        {&pair, 1, &quad, 1, "four output channels"},        {&pair, 1, twoPairs, 2, "two stereo outputs"},
+        {&holed, 1, &pair, 1, "an input channel missing"},   {&pair, 1, &holed, 1, "an output channel missing"},
+        {&noChannels, 1, &pair, 1, "no input channel list"}, {nullptr, 1, &pair, 1, "no input buffer list"},
+    };
+    for (const auto& c : cases) {
+        EventList list{};
+        const clap_process_t process = {
+            -1,           frames,        nullptr,     c.inputs,    const_cast<clap_audio_buffer_t*>(c.outputs),
+            c.inputCount, c.outputCount, &list.input, &list.output};
+        EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_ERROR) << c.what;
+    }
+    // The instance renders on afterwards.
+    const PlanarAudio in = PlanarTestAudio(frames, 9);
+    EXPECT_TRUE(SameBits(Process(plugin, in), EffectRender(TableDefaults(), in)));
+}
+
 TEST_F(ClapLoaderTest, ProcessAllocatesNothingAndTakesNoLock)
 {
     if (!RealTimeCalls::Installed()) GTEST_SKIP() << "no counters in this build (a sanitizer build, or Windows)";
