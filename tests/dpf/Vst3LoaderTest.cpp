@@ -251,6 +251,14 @@ TEST_F(Vst3LoaderTest, ABlockLongerThanTheSetupAnnouncedOrWithAChannelMissingIsR
     // hands the bus's channels to the effect as they are: such blocks are refused and
     // write nothing.
     ASSERT_NO_FATAL_FAILURE(Create());
+    // The processor the host asks for again, from the component or from itself, is the
+    // one it holds: no query leads past the checks.
+    for (auto* from : {reinterpret_cast<v3_funknown**>(component), reinterpret_cast<v3_funknown**>(processor)}) {
+        v3_audio_processor** again = nullptr;
+        ASSERT_EQ(v3_cpp_obj_query_interface(from, v3_audio_processor_iid, &again), V3_OK);
+        EXPECT_EQ(again, processor);
+        v3_cpp_obj_unref(again);
+    }
     const std::int32_t announced = 256;
     PlanarAudio in = PlanarTestAudio(frames, 19);
     const PlanarAudio untouched = {std::vector<float>(frames, 7.0f), std::vector<float>(frames, 7.0f)};
