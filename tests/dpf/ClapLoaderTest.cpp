@@ -373,7 +373,8 @@ TEST_F(ClapLoaderTest, ParameterEventsWithIdsPastTheTableChangeNothing)
 
 TEST_F(ClapLoaderTest, TheParamsExtensionRefusesIdsAndIndicesPastTheTable)
 {
-    for (std::uint32_t bad : {paramCount, paramCount + 1, 0x7FFFFFFFu, CLAP_INVALID_ID}) {
+    const std::uint32_t badIds[] = {paramCount, paramCount + 1, 0x7FFFFFFFu, CLAP_INVALID_ID};
+    for (std::uint32_t bad : badIds) {
         clap_param_info_t info{};
         EXPECT_FALSE(params->get_info(plugin, bad, &info)) << bad;
         double value = 0.0;
