@@ -349,6 +349,85 @@ TEST_F(ClapLoaderTest, TheSavedStateRestoresTheValuesInAnotherInstance)
     EXPECT_TRUE(SameBits(FramesFrom(settled, 480), FramesFrom(EffectRender(values, PlanarTestAudio(1000, 6)), 480)));
 }
 
+TEST_F(ClapLoaderTest, ParameterEventsWithIdsPastTheTableChangeNothing)
+{
+    // A host's events for ids at and past the parameter count, around valid changes, in
+    // the params extension's flush and in the first process block: the instance takes the
+    // valid changes alone and renders the effect's bits at those values.
+    const std::uint32_t badIds[] = {paramCount, paramCount + 1, 0x7FFFFFFFu, CLAP_INVALID_ID};
+    const PlanarAudio in = PlanarTestAudio(600, 23);
+    ParamValues values = TableDefaults();
+    values[paramGainR] = 6.0f;
+    values[paramPanL] = 40.0f;
+    for (std::uint32_t bad : badIds) {
+        const clap_plugin_t* fresh = Create();
+        ASSERT_NE(fresh, nullptr);
+        EventList flushed{{ValueEvent(bad, 1.0), ValueEvent(paramGainR, values[paramGainR]), ValueEvent(bad, 2.0)}};
+        params->flush(fresh, &flushed.input, &flushed.output);
+        const PlanarAudio got = Process(
+            fresh, in, {ValueEvent(bad, 3.0), ValueEvent(paramPanL, values[paramPanL]), ValueEvent(bad, 4.0, 599)});
+        EXPECT_TRUE(SameBits(got, EffectRender(values, in))) << bad;
+        for (std::uint32_t i = 0; i < paramCount; ++i) EXPECT_EQ(ValueOf(fresh, i), values[i]) << bad << " " << i;
+    }
+}
+
+TEST_F(ClapLoaderTest, TheParamsExtensionRefusesIdsAndIndicesPastTheTable)
+{
+    const std::uint32_t badIds[] = {paramCount, paramCount + 1, 0x7FFFFFFFu, CLAP_INVALID_ID};
+    for (std::uint32_t bad : badIds) {
+        clap_param_info_t info{};
+        EXPECT_FALSE(params->get_info(plugin, bad, &info)) << bad;
+        double value = 0.0;
+        EXPECT_FALSE(params->get_value(plugin, bad, &value)) << bad;
+        char text[64] = "";
+        EXPECT_FALSE(params->value_to_text(plugin, bad, 0.5, text, sizeof text)) << bad;
+        EXPECT_FALSE(params->text_to_value(plugin, bad, "0.5", &value)) << bad;
+    }
+    // The table's own parameters answer as before.
+    char text[64] = "";
+    EXPECT_TRUE(params->value_to_text(plugin, paramPanL, 30.0, text, sizeof text));
+    double value = 0.0;
+    EXPECT_TRUE(params->text_to_value(plugin, paramPanL, text, &value));
+    EXPECT_EQ(value, 30.0);
+}
+
+TEST_F(ClapLoaderTest, ABlockWithMoreChannelsThanThePortsOrAMissingChannelIsRefused)
+{
+    // DPF copies every channel pointer the host gives into arrays of two before it counts
+    // them; a missing channel would reach the effect as a null pointer.
+    const std::uint32_t frames = 64;
+    std::vector<float> channels[4];
+    for (auto& channel : channels) channel.assign(frames, 0.25f);
+    float* four[4] = {channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data()};
+    float* stereo[2] = {channels[0].data(), channels[1].data()};
+    float* missing[2] = {channels[0].data(), nullptr};
+    const clap_audio_buffer_t quad = {four, nullptr, 4, 0, 0}, pair = {stereo, nullptr, 2, 0, 0},
+                              twoPairs[2] = {pair, pair}, holed = {missing, nullptr, 2, 0, 0},
+                              noChannels = {nullptr, nullptr, 2, 0, 0};
+    const struct {
+        const clap_audio_buffer_t* inputs;
+        std::uint32_t inputCount;
+        const clap_audio_buffer_t* outputs;
+        std::uint32_t outputCount;
+        const char* what;
+    } cases[] = {
+        {&quad, 1, &pair, 1, "four input channels"},         {twoPairs, 2, &pair, 1, "two stereo inputs"},
+        {&pair, 1, &quad, 1, "four output channels"},        {&pair, 1, twoPairs, 2, "two stereo outputs"},
+        {&holed, 1, &pair, 1, "an input channel missing"},   {&pair, 1, &holed, 1, "an output channel missing"},
+        {&noChannels, 1, &pair, 1, "no input channel list"}, {nullptr, 1, &pair, 1, "no input buffer list"},
+    };
+    for (const auto& c : cases) {
+        EventList list{};
+        const clap_process_t process = {
+            -1,           frames,        nullptr,     c.inputs,    const_cast<clap_audio_buffer_t*>(c.outputs),
+            c.inputCount, c.outputCount, &list.input, &list.output};
+        EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_ERROR) << c.what;
+    }
+    // The instance renders on afterwards.
+    const PlanarAudio in = PlanarTestAudio(frames, 9);
+    EXPECT_TRUE(SameBits(Process(plugin, in), EffectRender(TableDefaults(), in)));
+}
+
 TEST_F(ClapLoaderTest, ProcessAllocatesNothingAndTakesNoLock)
 {
     if (!RealTimeCalls::Installed()) GTEST_SKIP() << "no counters in this build (a sanitizer build, or Windows)";
@@ -365,6 +444,7 @@ TEST_F(ClapLoaderTest, ProcessAllocatesNothingAndTakesNoLock)
         {{ValueEvent(paramGainL, 2.0), ValueEvent(paramPanR, 12.0)}, "gliding"},
         {{ValueEvent(paramBypass, 1.0)}, "crossfading to bypass"},
         {{ValueEvent(paramPanL, 1e30), ValueEvent(paramGainR, std::nan(""))}, "values outside their ranges"},
+        {{ValueEvent(paramCount, 1.0), ValueEvent(CLAP_INVALID_ID, 1.0)}, "ids past the table"},
         {{}, "bypassed"},
     };
     for (const auto& b : blocks) {

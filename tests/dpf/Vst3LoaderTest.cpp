@@ -159,6 +159,40 @@ protected:
         ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_edit_controller_iid, &controller), V3_OK);
     }
 
+    // Sets the processor up for blocks of up to `maxBlock` frames at 48 kHz, activates the
+    // component and starts processing.
+    void Start(std::int32_t maxBlock)
+    {
+        v3_process_setup setup = {V3_REALTIME, V3_SAMPLE_32, maxBlock, rate};
+        ASSERT_EQ(v3_cpp_obj(processor)->setup_processing(processor, &setup), V3_OK);
+        ASSERT_EQ(v3_cpp_obj(component)->set_active(component, true), V3_OK);
+        ASSERT_EQ(v3_cpp_obj(processor)->set_processing(processor, true), V3_OK);
+    }
+
+    // One process call of `count` frames from `in` into `out` (planar buffers at least that
+    // long), with the block's parameter changes; `outputs` replaces the output channels.
+    v3_result ProcessBlock(PlanarAudio& in, PlanarAudio& out, std::int32_t count, ParamChanges& changes,
+                           float** outputs = nullptr)
+    {
+        float* inputs[2] = {in.left.data(), in.right.data()};
+        float* outChannels[2] = {out.left.data(), out.right.data()};
+        v3_audio_bus_buffers inBus{}, outBus{};
+        inBus.num_channels = outBus.num_channels = 2;
+        inBus.channel_buffers_32 = inputs;
+        outBus.channel_buffers_32 = outputs != nullptr ? outputs : outChannels;
+        ParamChanges outgoing{&changesFunctions, {}};
+        v3_process_data data{};
+        data.process_mode = V3_REALTIME;
+        data.symbolic_sample_size = V3_SAMPLE_32;
+        data.nframes = count;
+        data.num_input_buses = data.num_output_buses = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.input_params = reinterpret_cast<v3_param_changes**>(&changes);
+        data.output_params = reinterpret_cast<v3_param_changes**>(&outgoing);
+        return v3_cpp_obj(processor)->process(processor, &data);
+    }
+
     void* library = nullptr;
     bool entered = false;
     v3_plugin_factory** factory = nullptr;
@@ -191,36 +225,17 @@ TEST_F(Vst3LoaderTest, RendersTheEffectsBitsAtTheValuesTheControllerSets)
         {paramPanL, 0.5, 25.0f},
     };
     PlanarCrossFeed effect(static_cast<std::uint32_t>(rate));
-    ParamChanges changes{&changesFunctions, {}}, outgoing{&changesFunctions, {}};
+    ParamChanges changes{&changesFunctions, {}};
     for (const auto& s : settings) {
         ASSERT_EQ(v3_cpp_obj(controller)->set_parameter_normalised(controller, s.param, s.normalised), V3_OK);
         changes.queues.push_back({&queueFunctions, s.param, s.normalised});
         effect.SetDisplayValue(s.param, s.display);
     }
 
-    v3_process_setup setup = {V3_REALTIME, V3_SAMPLE_32, frames, rate};
-    ASSERT_EQ(v3_cpp_obj(processor)->setup_processing(processor, &setup), V3_OK);
-    ASSERT_EQ(v3_cpp_obj(component)->set_active(component, true), V3_OK);
-    ASSERT_EQ(v3_cpp_obj(processor)->set_processing(processor, true), V3_OK);
-
+    ASSERT_NO_FATAL_FAILURE(Start(frames));
     const PlanarAudio in = PlanarTestAudio(frames, 13);
     PlanarAudio source = in, out = {std::vector<float>(frames), std::vector<float>(frames)};
-    float* inputs[2] = {source.left.data(), source.right.data()};
-    float* outputs[2] = {out.left.data(), out.right.data()};
-    v3_audio_bus_buffers inBus{}, outBus{};
-    inBus.num_channels = outBus.num_channels = 2;
-    inBus.channel_buffers_32 = inputs;
-    outBus.channel_buffers_32 = outputs;
-    v3_process_data data{};
-    data.process_mode = V3_REALTIME;
-    data.symbolic_sample_size = V3_SAMPLE_32;
-    data.nframes = frames;
-    data.num_input_buses = data.num_output_buses = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.input_params = reinterpret_cast<v3_param_changes**>(&changes);
-    data.output_params = reinterpret_cast<v3_param_changes**>(&outgoing);
-    ASSERT_EQ(v3_cpp_obj(processor)->process(processor, &data), V3_OK);
+    ASSERT_EQ(ProcessBlock(source, out, frames, changes), V3_OK);
     v3_cpp_obj(processor)->set_processing(processor, false);
 
     PlanarAudio want = {std::vector<float>(frames), std::vector<float>(frames)};
@@ -228,4 +243,48 @@ TEST_F(Vst3LoaderTest, RendersTheEffectsBitsAtTheValuesTheControllerSets)
     EXPECT_TRUE(SameBits(out, want));
 
     EXPECT_FALSE(SameBits(out, in));
+}
+
+TEST_F(Vst3LoaderTest, ABlockLongerThanTheSetupAnnouncedOrWithAChannelMissingIsRefused)
+{
+    // DPF clears a scratch channel of the announced block size for the whole block, and
+    // hands the bus's channels to the effect as they are: such blocks are refused and
+    // write nothing.
+    ASSERT_NO_FATAL_FAILURE(Create());
+    // The processor the host asks for again, from the component or from itself, is the
+    // one it holds: no query leads past the checks.
+    for (auto* from : {reinterpret_cast<v3_funknown**>(component), reinterpret_cast<v3_funknown**>(processor)}) {
+        v3_audio_processor** again = nullptr;
+        ASSERT_EQ(v3_cpp_obj_query_interface(from, v3_audio_processor_iid, &again), V3_OK);
+        EXPECT_EQ(again, processor);
+        v3_cpp_obj_unref(again);
+    }
+    const std::int32_t announced = 256;
+    PlanarAudio in = PlanarTestAudio(frames, 19);
+    const PlanarAudio untouched = {std::vector<float>(frames, 7.0f), std::vector<float>(frames, 7.0f)};
+    PlanarAudio out = untouched;
+    ParamChanges none{&changesFunctions, {}};
+    float* missing[2] = {out.left.data(), nullptr};
+    EXPECT_NE(ProcessBlock(in, out, announced, none), V3_OK) << "before any setup";
+    ASSERT_NO_FATAL_FAILURE(Start(announced));
+    const struct {
+        std::int32_t count;
+        float** outputs;
+        const char* what;
+    } refused[] = {
+        {announced + 1, nullptr, "one frame past the setup"},
+        {frames, nullptr, "1000 frames"},
+        {announced, missing, "an output channel missing"},
+    };
+    for (const auto& r : refused) EXPECT_NE(ProcessBlock(in, out, r.count, none, r.outputs), V3_OK) << r.what;
+    EXPECT_TRUE(SameBits(out, untouched));
+
+    // A block of the announced size renders the effect.
+    ASSERT_EQ(ProcessBlock(in, out, announced, none), V3_OK);
+    PlanarCrossFeed effect(static_cast<std::uint32_t>(rate));
+    PlanarAudio want = {std::vector<float>(announced), std::vector<float>(announced)};
+    effect.Render(in.left.data(), in.right.data(), want.left.data(), want.right.data(), announced);
+    out.left.resize(announced);
+    out.right.resize(announced);
+    EXPECT_TRUE(SameBits(out, want));
 }
