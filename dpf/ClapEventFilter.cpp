@@ -11,8 +11,9 @@ const clap_event_header_t noEvent = {sizeof(clap_event_header_t), 0, UINT16_MAX,
 
 }  // namespace
 
-ClapEventFilter::ClapEventFilter(const clap_input_events_t* source, std::uint32_t paramCount)
-    : source(source), paramCount(paramCount), list{this, Size, Get}
+ClapEventFilter::ClapEventFilter(const clap_input_events_t* source, std::uint32_t paramCount, std::uint32_t from,
+                                 std::uint32_t to)
+    : source(source), paramCount(paramCount), from(from), to(to), list{this, Size, Get}
 {
     if (source == nullptr) return;
     sourceSize = source->size(source);
@@ -20,9 +21,25 @@ ClapEventFilter::ClapEventFilter(const clap_input_events_t* source, std::uint32_
         if (Kept(source->get(source, i))) ++keptCount;
 }
 
+std::uint32_t ClapEventFilter::NextChange(const clap_input_events_t* source, std::uint32_t paramCount,
+                                          std::uint32_t after, std::uint32_t frames)
+{
+    std::uint32_t next = frames;
+    if (source == nullptr) return next;
+    const ClapEventFilter parameters(nullptr, paramCount);
+    const std::uint32_t size = source->size(source);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const clap_event_header_t* event = source->get(source, i);
+        if (event == nullptr || event->type != CLAP_EVENT_PARAM_VALUE || !parameters.Kept(event)) continue;
+        if (event->time > after && event->time < next) next = event->time;
+    }
+    return next;
+}
+
 bool ClapEventFilter::Kept(const clap_event_header_t* event) const
 {
     if (event == nullptr) return false;
+    if (event->time < from || event->time >= to) return false;
     if (event->type != CLAP_EVENT_PARAM_VALUE) return true;
     // DPF reads the type alone, whatever the event space: so does the filter.
     if (event->size != sizeof(clap_event_param_value_t)) return false;

@@ -14,10 +14,18 @@ namespace corvane {
 // whose id is out of range or whose size is not its type's (DPF skips those itself), and
 // any null event. It copies nothing and allocates nothing: the host's list is read
 // through, with a cursor that makes a pass in order cost one read of the host's list.
-// Used on the thread of the call it is made for; lives for that call.
+// A view may also keep only the events due in a span of the block's frames [from, to),
+// for a block rendered in pieces. Used on the thread of the call it is made for; lives
+// for that call.
 class ClapEventFilter {
 public:
-    ClapEventFilter(const clap_input_events_t* source, std::uint32_t paramCount);
+    ClapEventFilter(const clap_input_events_t* source, std::uint32_t paramCount, std::uint32_t from = 0,
+                    std::uint32_t to = UINT32_MAX);
+
+    // The frame after `after` and before `frames` at which the first parameter event that
+    // the view keeps is due, or `frames` when there is none.
+    static std::uint32_t NextChange(const clap_input_events_t* source, std::uint32_t paramCount, std::uint32_t after,
+                                    std::uint32_t frames);
     ClapEventFilter(const ClapEventFilter&) = delete;
     ClapEventFilter& operator=(const ClapEventFilter&) = delete;
 
@@ -33,6 +41,8 @@ private:
 
     const clap_input_events_t* source;
     std::uint32_t paramCount;
+    std::uint32_t from;
+    std::uint32_t to;
     std::uint32_t sourceSize = 0;
     std::uint32_t keptCount = 0;
     // The last event handed out: its index in the view and in the host's list.

@@ -27,6 +27,30 @@ bool BuffersFit(const clap_audio_buffer_t* buffers, std::uint32_t count, std::ui
     return true;
 }
 
+// The most audio ports a side that a block is cut into pieces with, and the most pieces.
+constexpr std::uint32_t maxPorts = 2;
+constexpr int maxPieces = 64;
+
+// One piece's view of the host's audio buffers: the same ports and channels, from a
+// frame on. Lives on the stack for one call of DPF's process.
+struct PieceBuffers {
+    clap_audio_buffer_t ports[maxPorts];
+    float* channels[maxPorts][DISTRHO_PLUGIN_NUM_INPUTS > DISTRHO_PLUGIN_NUM_OUTPUTS ? DISTRHO_PLUGIN_NUM_INPUTS
+                                                                                     : DISTRHO_PLUGIN_NUM_OUTPUTS];
+
+    // The buffers of `count` ports (already checked to fit) from frame `start` on.
+    clap_audio_buffer_t* Of(const clap_audio_buffer_t* host, std::uint32_t count, std::uint32_t start)
+    {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ports[i] = host[i];
+            ports[i].data64 = nullptr;
+            for (std::uint32_t j = 0; j < host[i].channel_count; ++j) channels[i][j] = host[i].data32[j] + start;
+            ports[i].data32 = host[i].channel_count != 0 ? channels[i] : nullptr;
+        }
+        return ports;
+    }
+};
+
 }  // namespace
 
 const clap_plugin_params_t ClapGuard::params = {ParamCount, ParamInfo, ParamValue, ValueToText, TextToValue, Flush};
@@ -98,10 +122,33 @@ clap_process_status ClapGuard::Process(const clap_plugin_t* plugin, const clap_p
         (!BuffersFit(process->audio_inputs, process->audio_inputs_count, DISTRHO_PLUGIN_NUM_INPUTS) ||
          !BuffersFit(process->audio_outputs, process->audio_outputs_count, DISTRHO_PLUGIN_NUM_OUTPUTS)))
         return CLAP_PROCESS_ERROR;
-    const ClapEventFilter filter(process->in_events, guard.paramCount);
-    clap_process_t filtered = *process;
-    filtered.in_events = filter.Events();
-    return guard.dpf->process(guard.dpf, &filtered);
+    // DPF applies every event it is given at the start of the call, whatever its time:
+    // the block goes to it in pieces that end where a parameter event is due, each with
+    // the events due in it, so that a change lands on its own frame. Blocks with more
+    // ports than the plug-in's, and the pieces past the most a block is cut into, go
+    // whole (their changes land at the start of the last piece).
+    const std::uint32_t frames = process->frames_count;
+    const bool cuttable =
+        frames != 0 && process->audio_inputs_count <= maxPorts && process->audio_outputs_count <= maxPorts;
+    clap_process_status status = CLAP_PROCESS_CONTINUE;
+    std::uint32_t start = 0;
+    for (int piece = 1;; ++piece) {
+        const std::uint32_t end = cuttable && piece < maxPieces
+                                      ? ClapEventFilter::NextChange(process->in_events, guard.paramCount, start, frames)
+                                      : frames;
+        const ClapEventFilter filter(process->in_events, guard.paramCount, start, end < frames ? end : UINT32_MAX);
+        clap_process_t part = *process;
+        part.in_events = filter.Events();
+        if (start == 0 && end == frames) return guard.dpf->process(guard.dpf, &part);
+        PieceBuffers inputs, outputs;
+        part.frames_count = end - start;
+        if (part.steady_time >= 0) part.steady_time += start;
+        part.audio_inputs = inputs.Of(process->audio_inputs, process->audio_inputs_count, start);
+        part.audio_outputs = outputs.Of(process->audio_outputs, process->audio_outputs_count, start);
+        status = guard.dpf->process(guard.dpf, &part);
+        if (status == CLAP_PROCESS_ERROR || end == frames) return status;
+        start = end;
+    }
 }
 
 const void* ClapGuard::GetExtension(const clap_plugin_t* plugin, const char* id)

@@ -10,7 +10,9 @@
 namespace corvane {
 
 // What the guard checks before DPF sees a call (DPF's code is the installed package's):
-// - process: the host's input events reach DPF without the parameter events whose id is
+// - process: the block reaches DPF in pieces that end where a parameter event is due, each
+//   with the events due in it, so that a change lands on its frame (DPF applies events at
+//   the start of its call); the host's input events reach DPF without the parameter events whose id is
 //   past the parameter count (DPF writes its cache at the id unchecked); a block with more
 //   audio channels than the plug-in's ports, or a missing buffer, is refused with
 //   CLAP_PROCESS_ERROR (DPF fills fixed arrays of channel pointers before it checks).

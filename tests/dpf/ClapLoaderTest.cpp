@@ -327,6 +327,37 @@ TEST_F(ClapLoaderTest, AChangeGlidesForTenMillisecondsThenHoldsTheNewValue)
     EXPECT_TRUE(SameBits(FramesFrom(got, glideFrames), FramesFrom(heldAfter, glideFrames)));
 }
 
+// Changes inside a block land on the frame they are due at: the block renders as the
+// effect does when each change is made between the frames before and after it, its
+// glide starting there. An event due at or past the block's end lands on its last piece.
+TEST_F(ClapLoaderTest, ChangesInsideABlockLandOnTheFrameTheyAreDueAt)
+{
+    const std::uint32_t frames = 1024;
+    const PlanarAudio in = PlanarTestAudio(frames, 43);
+    PlanarCrossFeed effect(static_cast<std::uint32_t>(rate));
+    const ParamValues defaults = TableDefaults();
+    for (std::uint32_t i = 0; i < paramCount; ++i) effect.SetDisplayValue(i, defaults[i]);
+    PlanarAudio expected = {std::vector<float>(frames), std::vector<float>(frames)};
+    const struct {
+        std::uint32_t from, to;
+        std::uint32_t param;  // set before the span, paramCount for none
+        float value;
+    } spans[] = {{0, 300, paramCount, 0.0f}, {300, 700, paramPanL, 50.0f}, {700, frames, paramGainL, 5.0f}};
+    for (const auto& span : spans) {
+        if (span.param < paramCount) effect.GlideDisplayValue(span.param, span.value);
+        if (span.to == frames) effect.GlideDisplayValue(paramPanR, 30.0f);  // due past the end: lands at 700
+        effect.Render(in.left.data() + span.from, in.right.data() + span.from, expected.left.data() + span.from,
+                      expected.right.data() + span.from, span.to - span.from);
+    }
+    const std::vector<clap_event_param_value_t> events = {
+        ValueEvent(paramPanL, 50.0, 300), ValueEvent(paramGainL, 5.0, 700), ValueEvent(paramPanR, 30.0, 5000)};
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "buffers apart");
+        const clap_plugin_t* instance = Create();
+        EXPECT_TRUE(SameBits(Process(instance, in, events, inPlace), expected));
+    }
+}
+
 TEST_F(ClapLoaderTest, TheSavedStateRestoresTheValuesInAnotherInstance)
 {
     ParamValues values = TableDefaults();
