@@ -29,6 +29,24 @@ PieceParams HeldAt(float gL, float gR, float sL, float sR)
     return piece;
 }
 
+// A gain and a share ramping, the share's slope itself changing.
+PieceParams Rising()
+{
+    PieceParams piece = HeldAt(1.5f, 0.75f, 0.25f, 0.125f);
+    piece.param[paramGainL].slope = 0.5;
+    piece.param[paramPanL].slope = 2.0;
+    piece.param[paramPanL].slopeStep = 0.01;
+    return piece;
+}
+
+// The left share rising from 0, where a float moves by the smallest steps.
+PieceParams ShareRisingFromZero()
+{
+    PieceParams piece = HeldAt(1.0f, 1.0f, 0.0f, 0.5f);
+    piece.param[paramPanL].slope = 3.0;
+    return piece;
+}
+
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -68,12 +86,8 @@ TEST(CrossFeedEffectTest, RampsFollowTheLawInPlaceAndApart)
         const char* name;
         PieceParams piece;
     };
-    PieceParams rising = HeldAt(1.5f, 0.75f, 0.25f, 0.125f);
-    rising.param[paramGainL].slope = 0.5;
-    rising.param[paramPanL].slope = 2.0;
-    rising.param[paramPanL].slopeStep = 0.01;
-    PieceParams fromZero = HeldAt(1.0f, 1.0f, 0.0f, 0.5f);
-    fromZero.param[paramPanL].slope = 3.0;
+    const PieceParams rising = Rising();
+    const PieceParams fromZero = ShareRisingFromZero();
     const Case cases[] = {
         {"held", HeldAt(1.25f, 0.5f, 0.3f, 0.6f)},
         {"ramping gain and share", rising},
@@ -165,12 +179,8 @@ std::vector<float> AudioWithSignedZeros(std::size_t floats)
 
 TEST(CrossFeedEffectTest, RendersSeparateChannelBuffersWithTheBitsOfInterleavedFrames)
 {
-    PieceParams rising = HeldAt(1.5f, 0.75f, 0.25f, 0.125f);
-    rising.param[paramGainL].slope = 0.5;
-    rising.param[paramPanL].slope = 2.0;
-    rising.param[paramPanL].slopeStep = 0.01;
-    PieceParams fromZero = HeldAt(1.0f, 1.0f, 0.0f, 0.5f);
-    fromZero.param[paramPanL].slope = 3.0;
+    const PieceParams rising = Rising();
+    const PieceParams fromZero = ShareRisingFromZero();
     PieceParams bypassed = HeldAt(1.25f, 0.5f, 0.3f, 0.6f);
     bypassed.param[paramBypass].value = 1.0f;
     const struct {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -387,6 +388,33 @@ std::string FloatWavHeader(std::uint32_t frames, std::uint32_t rate)
     return header;
 }
 
+// Starts corvane-host rendering `input` to `output` through `library`, with `inChild`
+// run in the child first; its process id, or -1.
+pid_t StartHost(const std::string& library, const std::string& input, const std::string& output,
+                const std::function<void()>& inChild)
+{
+    const pid_t host = ::fork();
+    if (host == 0) {
+        inChild();
+        ::execl(CORVANE_HOST_PROGRAM, CORVANE_HOST_PROGRAM, "--library", library.c_str(), "-q", input.c_str(),
+                output.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return host;
+}
+
+// Into the named pipe `input`: a minute of audio announced, one second of it sent, so
+// that the host renders that and waits for more. `pipe` is the pipe's open end.
+void SendASecondOfAMinute(const std::string& input, int& pipe)
+{
+    pipe = ::open(input.c_str(), O_WRONLY);
+    ASSERT_LE(0, pipe);
+    const std::string header = FloatWavHeader(48000 * 60, 48000);
+    const std::string second(48000 * 8, '\0');
+    ASSERT_EQ(ssize_t(header.size()), ::write(pipe, header.data(), header.size()));
+    ASSERT_EQ(ssize_t(second.size()), ::write(pipe, second.data(), second.size()));
+}
+
 TEST_F(HostRender, ReplacingAnOutputOrPresetKeepsItsPermissionsAndWritesThroughASymbolicLink)
 {
     Shell("sox -n -r 48000 -c 2 -b 32 -e floating-point " + Path("in.wav") + " synth 0.2 sine 440");
@@ -500,22 +528,13 @@ TEST_F(HostRender, AnInterruptedRenderRemovesItsTemporaryFileAndLeavesThePreviou
 
         const std::string library = BRIVO_LIBRARY;
         const std::string output = Path("out.wav");
-        const pid_t host = ::fork();
-        ASSERT_NE(-1, host);
-        if (host == 0) {
+        const pid_t host = StartHost(library, input, output, [] {
             // As a terminal would deliver them, whatever this test was started with.
             for (int each : {SIGINT, SIGTERM, SIGHUP}) ::signal(each, SIG_DFL);
-            ::execl(CORVANE_HOST_PROGRAM, CORVANE_HOST_PROGRAM, "--library", library.c_str(), "-q", input.c_str(),
-                    output.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // A minute of audio announced, one second of it sent: the host renders that and waits for more.
-        const int pipe = ::open(input.c_str(), O_WRONLY);
-        ASSERT_LE(0, pipe);
-        const std::string header = FloatWavHeader(48000 * 60, 48000);
-        const std::string second(48000 * 8, '\0');
-        ASSERT_EQ(ssize_t(header.size()), ::write(pipe, header.data(), header.size()));
-        ASSERT_EQ(ssize_t(second.size()), ::write(pipe, second.data(), second.size()));
+        });
+        ASSERT_NE(-1, host);
+        int pipe = -1;
+        ASSERT_NO_FATAL_FAILURE(SendASecondOfAMinute(input, pipe));
         bool pending = false;
         for (int wait = 0; wait < 1000 && !pending; ++wait) {
             pending = !OutputFilesOpen(host, dir).empty();
@@ -889,21 +908,13 @@ TEST_F(HostRender, TemporaryFilesAreTheUsersAloneAndAKilledRunLeavesNoneBehind)
         const std::string input = Path("in.wav");
         const std::string output = Path(c.output);
         const std::string temporary = Path("tmp");
-        const pid_t host = ::fork();
-        ASSERT_NE(-1, host);
-        if (host == 0) {
+        const pid_t host = StartHost(library, input, output, [&temporary] {
             ::setenv("TMPDIR", temporary.c_str(), 1);
             ::umask(0);  // the temporary file must not depend on the umask to be private
-            ::execl(CORVANE_HOST_PROGRAM, CORVANE_HOST_PROGRAM, "--library", library.c_str(), "-q", input.c_str(),
-                    output.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const int pipe = ::open(input.c_str(), O_WRONLY);
-        ASSERT_LE(0, pipe);
-        const std::string header = FloatWavHeader(48000 * 60, 48000);
-        const std::string second(48000 * 8, '\0');
-        ASSERT_EQ(ssize_t(header.size()), ::write(pipe, header.data(), header.size()));
-        ASSERT_EQ(ssize_t(second.size()), ::write(pipe, second.data(), second.size()));
+        });
+        ASSERT_NE(-1, host);
+        int pipe = -1;
+        ASSERT_NO_FATAL_FAILURE(SendASecondOfAMinute(input, pipe));
         std::vector<std::string> open;
         for (int wait = 0; wait < 1000 && open.empty(); ++wait) {
             open = OutputFilesOpen(host, c.folder);
