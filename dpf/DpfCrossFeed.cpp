@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace corvane {
 
@@ -84,28 +83,20 @@ void DpfCrossFeed::setParameterValue(uint32_t index, float value)
 
 void DpfCrossFeed::setState(const char*, const char*) {}
 
-void DpfCrossFeed::activate() { holdNextRun = true; }
+void DpfCrossFeed::activate() { effect.Activate(); }
 
+// A new effect holds the values of its first run, as after activation.
 void DpfCrossFeed::sampleRateChanged(double newSampleRate)
 {
     effect = PlanarCrossFeed(PlanarCrossFeed::WholeRate(newSampleRate));
-    holdNextRun = true;
 }
 
 void DpfCrossFeed::run(const float** inputs, float** outputs, uint32_t frames)
 {
-    // A value the effect was last given, to the bit, would change nothing there: only
-    // the changed ones are converted and passed on. (A float comparison would take −0
-    // for 0, which the effect tells apart.)
-    for (std::uint32_t index = 0; index < paramCount; ++index) {
-        const float display = values[index].load(std::memory_order_relaxed);
-        std::uint32_t bits;
-        std::memcpy(&bits, &display, sizeof bits);
-        if (holdNextRun) effect.SetDisplayValue(index, display);
-        else if (bits != appliedBits[index]) effect.GlideDisplayValue(index, display);
-        appliedBits[index] = bits;
-    }
-    holdNextRun = false;
+    float display[paramCount];
+    for (std::uint32_t index = 0; index < paramCount; ++index)
+        display[index] = values[index].load(std::memory_order_relaxed);
+    effect.TakeDisplayValues(display);
     effect.Render(inputs[0], inputs[1], outputs[0], outputs[1], frames);
 }
 

@@ -56,10 +56,6 @@ private:
     static_assert(std::atomic<float>::is_always_lock_free, "parameter values must be lock-free");
 
     std::atomic<float> values[paramCount];
-    // The bits of the value each parameter last handed to the effect: run() passes on
-    // only the values that changed since (a host sets the same values block after block).
-    std::uint32_t appliedBits[paramCount] = {};
-    bool holdNextRun = true;
     PlanarCrossFeed effect;
 };
 

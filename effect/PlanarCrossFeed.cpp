@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace corvane {
 
@@ -230,17 +231,26 @@ void PlanarCrossFeed::Render(const float* inLeft, const float* inRight, float* o
     RenderPieces(inLeft, inRight, outLeft, outRight, frames);
 }
 
-void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
+void PlanarCrossFeed::TakeDisplayValues(const float* display)
 {
-    for (std::uint32_t p = portFirstControl; p < pluginPortCount; ++p) {
-        if (ports[p] == nullptr) continue;
-        const std::uint32_t param = ParamOfPort(p);
+    for (std::uint32_t param = 0; param < paramCount; ++param) {
         float internal;
-        if (!PortInternal(param, DisplayOfPortValue(param, *ports[p]), internal)) continue;
+        if (!PortInternal(param, display[param], internal)) continue;
         if (holdNextRun) HoldInternal(param, internal);
         else GlideInternal(param, internal);
     }
     holdNextRun = false;
+}
+
+void PlanarCrossFeed::RunPorts(float* const* ports, std::uint64_t frames)
+{
+    // An unconnected control port leaves its parameter as it is.
+    float display[paramCount];
+    for (std::uint32_t param = 0; param < paramCount; ++param) {
+        const float* port = ports[portFirstControl + param];
+        display[param] = port != nullptr ? DisplayOfPortValue(param, *port) : std::numeric_limits<float>::quiet_NaN();
+    }
+    TakeDisplayValues(display);
     const float* inLeft = ports[portInLeft];
     const float* inRight = ports[portInRight];
     float* outLeft = ports[portOutLeft];

@@ -74,6 +74,13 @@ public:
     // written. Real-time safe: no allocation, no lock.
     void Render(const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::uint32_t frames);
 
+    // The parameters' display values for the next run, `display[i]` for parameter i
+    // (paramCount of them; a NaN leaves a parameter as it is): held on the first run
+    // after construction or Activate, glided to on later runs. A value is converted
+    // again only when its bits change (a host gives the same values run after run).
+    // Real-time safe.
+    void TakeDisplayValues(const float* display);
+
     // One run of a plug-in: `ports` holds the host's pluginPortCount buffers in port
     // order. Reads each connected control port once (the switch port as
     // DisplayOfPortValue turns it), holding the values on the first run after
